@@ -1,0 +1,34 @@
+#pragma once
+// The one in-memory image type: width, height and an owned array of 32-bit pixels whose bytes
+// are red, green, blue, alpha in address order (OpenGL's GL_RGBA / GL_UNSIGNED_BYTE), top row
+// first, rows without gaps. Fields are public: the operations and the view read them directly.
+
+#include "platform/core/WinTypes.h"
+
+#include <cstdint>
+
+class CRgbaImage
+{
+public:
+    std::uint32_t* m_pData = nullptr;  // m_nWidth x m_nHeight pixels; null while empty
+    std::int32_t m_nWidth = 0;
+    std::int32_t m_nHeight = 0;
+    std::uint8_t m_nAlpha = 255;       // alpha that the BMP reader gives every pixel
+
+    CRgbaImage() = default;
+    ~CRgbaImage();
+    CRgbaImage(const CRgbaImage&) = delete;
+    CRgbaImage& operator=(const CRgbaImage&) = delete;
+
+    // A fresh array of width x height pixels, contents undefined. Width or height below 1:
+    // false, record untouched. Otherwise the old array is freed first, and a failed
+    // allocation leaves the record empty.
+    bool Create(std::int32_t width, std::int32_t height);
+    // Every byte of every pixel to 0.
+    void Clear();
+
+    // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself.
+    bool LoadBmp(LPCTSTR path);
+    // Writes the record as a bottom-up 24-bit BMP file; tells the user of a failure itself.
+    bool SaveBmp(LPCTSTR path) const;
+};
