@@ -1,0 +1,7 @@
+#include "mottlix/resources/MottlixResources.h"
+
+const CResourceSet& MottlixResources()
+{
+    static const CResourceSet resources{};
+    return resources;
+}

@@ -1,0 +1,7 @@
+#include "quelmar/resources/QuelmarResources.h"
+
+const CResourceSet& QuelmarResources()
+{
+    static const CResourceSet resources{};
+    return resources;
+}
