@@ -3,12 +3,12 @@
 #include "platform/core/AfxMessageBox.h"
 #include "platform/core/CFile.h"
 #include "shared/image/BmpLayout.h"
+#include "shared/image/LargeBuffer.h"
 
 #include <cstdint>
 #include <cstring>
 #include <limits>
 #include <memory>
-#include <new>
 
 namespace {
 
@@ -29,18 +29,70 @@ bool Refuse(LPCTSTR message)
     return false;
 }
 
-std::unique_ptr<std::uint8_t[]> AllocateBytes(std::uint64_t count)
+LargeArray<std::uint8_t> AllocateBytes(std::uint64_t count)
 {
-    if (count > static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()))
+    if (count > std::numeric_limits<std::size_t>::max())
         return nullptr;
-    return std::unique_ptr<std::uint8_t[]>(new (std::nothrow) std::uint8_t[static_cast<std::size_t>(count)]);
+    return AllocateLargeArray<std::uint8_t>(static_cast<std::size_t>(count));
+}
+
+// Pixel conversion, four pixels (twelve file bytes) at a time where the row allows: the
+// bytes are moved as 32-bit words, which the compiler keeps in registers and vectorises.
+std::uint32_t LoadWord(const std::uint8_t* p)
+{
+    std::uint32_t w;
+    std::memcpy(&w, p, 4);
+    return w;  // little-endian hosts only, like the file format itself
+}
+
+void StoreWord(std::uint8_t* p, std::uint32_t w)
+{
+    std::memcpy(p, &w, 4);
+}
+
+// 0x00BBGGRR <-> 0x00RRGGBB: the file stores blue first, memory red first.
+std::uint32_t SwapRedBlue(std::uint32_t v)
+{
+    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
+}
+
+void RowFromFile(std::uint32_t* dst, const std::uint8_t* src, std::int64_t width, std::uint32_t alpha)
+{
+    std::int64_t x = 0;
+    for (; x + 4 <= width; x += 4, src += 12) {
+        const std::uint32_t w0 = LoadWord(src), w1 = LoadWord(src + 4), w2 = LoadWord(src + 8);
+        dst[x] = SwapRedBlue(w0 & 0xFFFFFF) | alpha;
+        dst[x + 1] = SwapRedBlue((w0 >> 24) | ((w1 & 0xFFFF) << 8)) | alpha;
+        dst[x + 2] = SwapRedBlue((w1 >> 16) | ((w2 & 0xFF) << 16)) | alpha;
+        dst[x + 3] = SwapRedBlue(w2 >> 8) | alpha;
+    }
+    for (; x < width; ++x, src += 3)
+        dst[x] = src[2] | (static_cast<std::uint32_t>(src[1]) << 8) | (static_cast<std::uint32_t>(src[0]) << 16) | alpha;
+}
+
+void RowToFile(std::uint8_t* dst, const std::uint32_t* src, std::int64_t width)
+{
+    std::int64_t x = 0;
+    for (; x + 4 <= width; x += 4, dst += 12) {
+        const std::uint32_t p0 = SwapRedBlue(src[x]), p1 = SwapRedBlue(src[x + 1]);
+        const std::uint32_t p2 = SwapRedBlue(src[x + 2]), p3 = SwapRedBlue(src[x + 3]);
+        StoreWord(dst, p0 | (p1 << 24));
+        StoreWord(dst + 4, (p1 >> 8) | (p2 << 16));
+        StoreWord(dst + 8, (p2 >> 16) | (p3 << 8));
+    }
+    for (; x < width; ++x, dst += 3) {
+        const std::uint32_t pixel = src[x];
+        dst[0] = static_cast<std::uint8_t>(pixel >> 16);
+        dst[1] = static_cast<std::uint8_t>(pixel >> 8);
+        dst[2] = static_cast<std::uint8_t>(pixel);
+    }
 }
 
 }  // namespace
 
 CRgbaImage::~CRgbaImage()
 {
-    delete[] m_pData;
+    FreeLarge(m_pData);
 }
 
 bool CRgbaImage::Create(std::int32_t width, std::int32_t height)
@@ -49,11 +101,11 @@ bool CRgbaImage::Create(std::int32_t width, std::int32_t height)
         return false;
     m_nWidth = width;
     m_nHeight = height;
-    delete[] m_pData;
+    FreeLarge(m_pData);
     m_pData = nullptr;
     const auto count = static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
-    if (count <= static_cast<std::uint64_t>(std::numeric_limits<std::ptrdiff_t>::max()) / sizeof(std::uint32_t))
-        m_pData = new (std::nothrow) std::uint32_t[static_cast<std::size_t>(count)];
+    if (count <= std::numeric_limits<std::size_t>::max() / sizeof(std::uint32_t))
+        m_pData = AllocateLargeArray<std::uint32_t>(static_cast<std::size_t>(count)).release();
     if (m_pData == nullptr) {
         m_nWidth = 0;
         m_nHeight = 0;
@@ -136,9 +188,7 @@ bool CRgbaImage::LoadBmp(LPCTSTR path)
     for (std::int32_t y = 0; y < height; ++y) {
         const std::uint64_t stored = topDown ? y : height - 1 - y;
         const std::uint8_t* src = buffer.get() + stored * rows.Pitch();
-        std::uint32_t* dst = m_pData + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-        for (std::int32_t x = 0; x < width; ++x, src += 3)
-            dst[x] = src[2] | (static_cast<std::uint32_t>(src[1]) << 8) | (static_cast<std::uint32_t>(src[0]) << 16) | alpha;
+        RowFromFile(m_pData + static_cast<std::size_t>(y) * static_cast<std::size_t>(width), src, width, alpha);
     }
     return true;
 }
@@ -176,14 +226,8 @@ bool CRgbaImage::SaveBmp(LPCTSTR path) const
     std::uint8_t* pixels = buffer.get() + bmp::kHeadersSize;
     for (std::uint64_t y = 0; y < height; ++y) {
         std::uint8_t* dst = pixels + (height - 1 - y) * rows.Pitch();
-        const std::uint32_t* src = m_pData + y * width;
-        for (std::uint64_t x = 0; x < width; ++x, dst += 3) {
-            const std::uint32_t pixel = src[x];
-            dst[0] = static_cast<std::uint8_t>(pixel >> 16);
-            dst[1] = static_cast<std::uint8_t>(pixel >> 8);
-            dst[2] = static_cast<std::uint8_t>(pixel);
-        }
-        std::memset(dst, 0, rows.padding);
+        RowToFile(dst, m_pData + y * width, static_cast<std::int64_t>(width));
+        std::memset(dst + rows.pixelBytes, 0, rows.padding);
     }
 
     CFile file;

@@ -1,0 +1,279 @@
+#include "platform/core/CFile.h"
+#include "shared/image/RgbaImage.h"
+#include "tests/support/RecordingMessages.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+#include <csignal>
+#include <filesystem>
+#include <functional>
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+namespace {
+
+class BmpTest : public testing::Test
+{
+protected:
+    // Loads the file's bytes into `image` and returns the result; messages are recorded.
+    bool Load(const Bytes& file, CRgbaImage& image)
+    {
+        WriteAll(dir.Path("in.bmp"), file);
+        return image.LoadBmp(dir.WidePath("in.bmp"));
+    }
+
+    TempDir dir;
+    RecordingMessages messages;
+};
+
+std::uint32_t Stride(std::int32_t width)
+{
+    return (3 * static_cast<std::uint32_t>(width) + 3) / 4 * 4;
+}
+
+}  // namespace
+
+TEST_F(BmpTest, RoundTripsEveryWidthAndHeightUpToEleven)
+{
+    for (int w = 1; w <= 11; ++w) {
+        for (int h = 1; h <= 11; ++h) {
+            CRgbaImage original;
+            MakeRandom(original, w, h, static_cast<std::uint32_t>(w * 100 + h), 7);
+            ASSERT_TRUE(original.SaveBmp(dir.WidePath("rt.bmp")));
+            const Bytes file = ReadAll(dir.Path("rt.bmp"));
+            ASSERT_EQ(file.size(), 54 + Stride(w) * h) << w << " x " << h;
+            EXPECT_EQ(Bytes(file.begin() + 54, file.end()), StoreRows(original, false, Stride(w) - 3 * w));
+
+            CRgbaImage loaded;
+            ASSERT_TRUE(loaded.LoadBmp(dir.WidePath("rt.bmp")));
+            EXPECT_TRUE(SameColours(loaded, original)) << w << " x " << h;
+            for (int i = 0; i < w * h; ++i)
+                ASSERT_EQ(loaded.m_pData[i] >> 24, 255u);
+        }
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(BmpTest, WritesTheOnePixelFileByteForByte)
+{
+    CRgbaImage image;
+    image.Create(1, 1);
+    image.m_pData[0] = Rgba(10, 20, 30, 99);
+    ASSERT_TRUE(image.SaveBmp(dir.WidePath("one.bmp")));
+    const Bytes expected = {
+        'B', 'M', 58, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0,        // file header
+        40, 0, 0, 0, 1, 0, 0, 0, 1, 0, 0, 0, 1, 0, 24, 0,      // size, width, height, planes, bits
+        0, 0, 0, 0, 4, 0, 0, 0, 0xC4, 0x0E, 0, 0, 0xC4, 0x0E, 0, 0,  // compression, S, 3780 dpm x2
+        0, 0, 0, 0, 0, 0, 0, 0,                                // colours used, important
+        30, 20, 10, 0,                                         // blue, green, red, padding
+    };
+    EXPECT_EQ(ReadAll(dir.Path("one.bmp")), expected);
+}
+
+TEST_F(BmpTest, ReadsBothRowOrdersAndAnyPaddingIntoTheSamePicture)
+{
+    CRgbaImage f;
+    MakeF(f, 5, 6);
+    struct Case
+    {
+        const char* name;
+        bool topDown;
+        std::uint32_t padding;   // bytes after each stored row
+        std::uint32_t extra;     // bytes after the last row, counted in S
+        bool sizeFromFileSize;   // biSizeImage 0
+    };
+    const Case cases[] = {
+        {"bottom-up", false, 1, 0, false},
+        {"top-down", true, 1, 0, false},
+        {"size from bfSize", false, 1, 0, true},
+        {"excess below H is ignored", false, 1, 5, false},
+        {"excess of H widens every row", false, 2, 0, false},
+        {"excess of 2H widens by two", true, 3, 0, false},
+        {"no padding at all", false, 0, 0, false},
+    };
+    for (const auto& c : cases) {
+        BmpBuilder b(5, c.topDown ? -6 : 6);
+        b.pixels = StoreRows(f, c.topDown, c.padding);
+        b.pixels.insert(b.pixels.end(), c.extra, 0xEE);
+        b.sizeImage = c.sizeFromFileSize ? 0 : static_cast<std::uint32_t>(b.pixels.size());
+        b.fileSize = 54 + static_cast<std::uint32_t>(b.pixels.size());
+        CRgbaImage loaded;
+        ASSERT_TRUE(Load(b.Build(), loaded)) << c.name;
+        EXPECT_TRUE(SameColours(loaded, f)) << c.name;
+    }
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(BmpTest, SkipsALongerInfoHeader)
+{
+    CRgbaImage f;
+    MakeF(f, 4, 5);
+    for (std::uint32_t infoSize : {108u, 124u}) {
+        BmpBuilder b(4, 5);
+        b.infoSize = infoSize;
+        b.offBits = 14 + infoSize;
+        b.pixels = StoreRows(f, false, 0);
+        b.fileSize = b.offBits + b.sizeImage;
+        CRgbaImage loaded;
+        ASSERT_TRUE(Load(b.Build(), loaded)) << infoSize;
+        EXPECT_TRUE(SameColours(loaded, f));
+    }
+}
+
+TEST_F(BmpTest, RefusesBadFilesWithTheirMessageAndKeepsThePicture)
+{
+    using HeaderEdit = std::function<void(BmpBuilder&)>;
+    using FileEdit = std::function<void(Bytes&)>;
+    const HeaderEdit asBuilt = [](BmpBuilder&) {};
+    const FileEdit whole = [](Bytes&) {};
+    struct Case
+    {
+        const char* name;
+        HeaderEdit header;
+        FileEdit file;
+        const char* message;  // null: refused without a message
+    };
+    const char* notBmp = "The file is not of a BMP type!";
+    const char* incomplete = "The image data is incomplete!";
+    const Case cases[] = {
+        {"wrong magic", [](BmpBuilder& b) { b.type = 0x4D43; }, whole, notBmp},
+        {"empty file", asBuilt, [](Bytes& f) { f.clear(); }, notBmp},
+        {"ends in the file header", asBuilt, [](Bytes& f) { f.resize(10); }, notBmp},
+        {"ends in the info header", asBuilt, [](Bytes& f) { f.resize(40); }, notBmp},
+        {"32 bits", [](BmpBuilder& b) { b.bitCount = 32; }, whole, "The image is not of 24-bit format!"},
+        {"8 bits, compressed", [](BmpBuilder& b) { b.bitCount = 8; b.compression = 1; }, whole, "The image is not of 24-bit format!"},
+        {"bit fields", [](BmpBuilder& b) { b.compression = 3; }, whole, "The image is not of uncompressed format!"},
+        {"width 0", [](BmpBuilder& b) { b.width = 0; }, whole, nullptr},
+        {"width -1", [](BmpBuilder& b) { b.width = -1; }, whole, nullptr},
+        {"height 0", [](BmpBuilder& b) { b.height = 0; }, whole, nullptr},
+        {"height INT_MIN", [](BmpBuilder& b) { b.height = INT_MIN; }, whole, nullptr},
+        {"S below 3WH", [](BmpBuilder& b) { b.sizeImage = 3 * 3 * 4 - 1; }, whole, incomplete},
+        {"S from bfSize below 3WH", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 54 + 35; }, whole, incomplete},
+        {"bfSize below bfOffBits", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 10; }, whole, incomplete},
+        {"ends before the last pixel", asBuilt, [](Bytes& f) { f.resize(f.size() - 4); }, incomplete},
+        {"pixel data past the end", [](BmpBuilder& b) { b.offBits = 5000; }, [](Bytes& f) { f.resize(60); }, incomplete},
+        {"claims a huge picture", [](BmpBuilder& b) { b.width = 1 << 20; b.height = 1 << 10; b.sizeImage = 0xFFFFFFFF; }, whole, incomplete},
+        {"claims a huge height", [](BmpBuilder& b) { b.height = INT_MAX; b.sizeImage = 0; b.fileSize = 0xFFFFFFFF; }, whole, incomplete},
+    };
+    for (const auto& c : cases) {
+        CRgbaImage image;
+        MakeF(image, 6, 7);
+        CRgbaImage before;
+        MakeF(before, 6, 7);
+        BmpBuilder b(3, 4);
+        c.header(b);
+        Bytes file = b.Build();
+        c.file(file);
+        messages.messages.clear();
+        EXPECT_FALSE(Load(file, image)) << c.name;
+        EXPECT_EQ(messages.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.name;
+        if (c.message) {
+            EXPECT_EQ(messages.messages[0].type, MB_ICONERROR) << c.name;
+        }
+        EXPECT_TRUE(SameColours(image, before)) << c.name;
+    }
+}
+
+TEST_F(BmpTest, AHeaderClaimingGigabytesReadsOnlyWhatTheFileHolds)
+{
+    BmpBuilder b(1, 1);
+    b.sizeImage = 0xFFFFFFFF;  // 4 GiB claimed, 4 bytes present: the one row is complete
+    b.pixels = {30, 20, 10, 0};
+    CRgbaImage image;
+    ASSERT_TRUE(Load(b.Build(), image));
+    EXPECT_EQ(image.m_pData[0], Rgba(10, 20, 30));
+    // A lost final padding is no error either.
+    BmpBuilder cut(2, 2);
+    Bytes file = cut.Build();
+    file.resize(file.size() - 2);
+    EXPECT_TRUE(Load(file, image));
+    EXPECT_TRUE(messages.messages.empty());
+}
+
+TEST_F(BmpTest, MissingOrHeldFilesCannotBeOpened)
+{
+    CRgbaImage image;
+    EXPECT_FALSE(image.LoadBmp(dir.WidePath("missing.bmp")));
+    CRgbaImage f;
+    MakeF(f, 3, 3);
+    ASSERT_TRUE(f.SaveBmp(dir.WidePath("held.bmp")));
+    {
+        CFile holder;
+        ASSERT_TRUE(holder.Open(dir.WidePath("held.bmp"), CFile::modeRead));
+        EXPECT_FALSE(image.LoadBmp(dir.WidePath("held.bmp")));
+        EXPECT_FALSE(f.SaveBmp(dir.WidePath("held.bmp")));
+    }
+    EXPECT_FALSE(f.SaveBmp(CString::FromUtf8(dir.path())));  // a folder
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>(4, "Cannot open a file!"));
+    EXPECT_TRUE(image.LoadBmp(dir.WidePath("held.bmp")));
+}
+
+TEST_F(BmpTest, SavingOverALongerFileReplacesItCompletely)
+{
+    WriteAll(dir.Path("long.bmp"), Bytes(1000, 0xAB));
+    CRgbaImage f;
+    MakeF(f, 5, 4);
+    ASSERT_TRUE(f.SaveBmp(dir.WidePath("long.bmp")));
+    EXPECT_EQ(ReadAll(dir.Path("long.bmp")).size(), 54u + 16 * 4);
+}
+
+TEST_F(BmpTest, ASaveThatFailsPartWayLeavesTheOldFileIntact)
+{
+    const Bytes old(3000, 0x5A);
+    WriteAll(dir.Path("keep.bmp"), old);
+    CRgbaImage big;
+    MakeRandom(big, 64, 64, 1);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Files may grow to 1 KiB only: the write fails after the first kilobyte.
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{1024, 1024};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        RecordingMessages childMessages;
+        const bool saved = big.SaveBmp(dir.WidePath("keep.bmp"));
+        const bool toldUser = childMessages.Texts() == std::vector<std::string>{"Cannot write a file!"};
+        ::_exit(!saved && toldUser ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(WIFEXITED(status));
+    EXPECT_EQ(WEXITSTATUS(status), 0);
+    EXPECT_EQ(ReadAll(dir.Path("keep.bmp")), old);
+    std::size_t entries = 0;
+    for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))
+        ++entries;
+    EXPECT_EQ(entries, 1u);  // no half-written file left behind
+}
+
+TEST_F(BmpTest, WritesBlueGreenRedAndPadsWithZeros)
+{
+    struct Case
+    {
+        int width;
+        std::size_t stride;
+    };
+    const Case cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}};
+    for (const auto& c : cases) {
+        CRgbaImage image;
+        image.Create(c.width, 2);
+        for (int i = 0; i < c.width * 2; ++i)
+            image.m_pData[i] = Rgba(10, 20, 30, 0);
+        ASSERT_TRUE(image.SaveBmp(dir.WidePath("s.bmp")));
+        const Bytes file = ReadAll(dir.Path("s.bmp"));
+        ASSERT_EQ(file.size(), 54 + 2 * c.stride) << c.width;
+        for (std::size_t row = 0; row < 2; ++row) {
+            const std::size_t at = 54 + row * c.stride;
+            for (int x = 0; x < c.width; ++x) {
+                EXPECT_EQ(file[at + 3 * x], 30);
+                EXPECT_EQ(file[at + 3 * x + 1], 20);
+                EXPECT_EQ(file[at + 3 * x + 2], 10);
+            }
+            for (std::size_t p = 3 * c.width; p < c.stride; ++p)
+                EXPECT_EQ(file[at + p], 0) << c.width;
+        }
+    }
+}

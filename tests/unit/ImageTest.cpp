@@ -1,0 +1,67 @@
+#include "shared/image/RgbaImage.h"
+#include "tests/support/TestFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <climits>
+
+TEST(RgbaImage, StartsEmptyWithOpaqueAlpha)
+{
+    const CRgbaImage image;
+    EXPECT_EQ(image.m_pData, nullptr);
+    EXPECT_EQ(image.m_nWidth, 0);
+    EXPECT_EQ(image.m_nHeight, 0);
+    EXPECT_EQ(image.m_nAlpha, 255);
+}
+
+TEST(RgbaImage, CreateRefusesSizesBelowOneAndKeepsThePicture)
+{
+    CRgbaImage image;
+    MakeF(image, 10, 10);
+    CRgbaImage before;
+    MakeF(before, 10, 10);
+    const std::uint32_t* pixels = image.m_pData;
+    const std::pair<int, int> sizes[] = {{0, 5}, {5, 0}, {-3, 4}, {4, -3}, {INT_MIN, 1}};
+    for (const auto& [w, h] : sizes) {
+        EXPECT_FALSE(image.Create(w, h)) << w << " x " << h;
+        EXPECT_EQ(image.m_pData, pixels);
+        EXPECT_TRUE(SameColours(image, before));
+    }
+}
+
+TEST(RgbaImage, CreateGivesTheRequestedSize)
+{
+    CRgbaImage image;
+    ASSERT_TRUE(image.Create(10, 10));
+    ASSERT_TRUE(image.Create(10, 10));
+    ASSERT_TRUE(image.Create(3, 7));
+    EXPECT_NE(image.m_pData, nullptr);
+    EXPECT_EQ(image.m_nWidth, 3);
+    EXPECT_EQ(image.m_nHeight, 7);
+}
+
+TEST(RgbaImage, FailedAllocationEmptiesTheRecordWithoutThrowing)
+{
+    const std::pair<int, int> sizes[] = {{1 << 30, 1 << 30}, {INT_MAX, INT_MAX}, {INT_MAX, 1 << 28}};
+    for (const auto& [w, h] : sizes) {
+        CRgbaImage image;
+        MakeF(image, 10, 10);
+        EXPECT_FALSE(image.Create(w, h));
+        EXPECT_EQ(image.m_pData, nullptr);
+        EXPECT_EQ(image.m_nWidth, 0);
+        EXPECT_EQ(image.m_nHeight, 0);
+    }
+}
+
+TEST(RgbaImage, ClearZeroesEveryByteAndLeavesAnEmptyRecordAlone)
+{
+    CRgbaImage empty;
+    empty.Clear();
+    EXPECT_EQ(empty.m_pData, nullptr);
+
+    CRgbaImage image;
+    MakeF(image, 2, 2);
+    image.Clear();
+    for (int i = 0; i < 4; ++i)
+        EXPECT_EQ(image.m_pData[i], 0u);
+}
