@@ -15,7 +15,7 @@ struct CMenuItemResource
 {
     UINT id = 0;
     LPCTSTR text = nullptr;
-    std::vector<CMenuItemResource> items;
+    std::vector<CMenuItemResource> items = {};
 
     bool IsSeparator() const { return text == nullptr; }
     bool IsPopup() const { return !items.empty(); }
@@ -35,6 +35,15 @@ struct CToolBarResource
     int buttonWidth;
     int buttonHeight;
     std::vector<UINT> items;
+};
+
+// The standard 16-colour palette: black, maroon, green, olive, navy, purple, teal, silver, grey,
+// red, lime, yellow, blue, fuchsia, aqua, white.
+inline constexpr std::array<COLORREF, 16> kStandardPalette = {
+    RGB(0, 0, 0),       RGB(128, 0, 0),   RGB(0, 128, 0),   RGB(128, 128, 0),
+    RGB(0, 0, 128),     RGB(128, 0, 128), RGB(0, 128, 128), RGB(192, 192, 192),
+    RGB(128, 128, 128), RGB(255, 0, 0),   RGB(0, 255, 0),   RGB(255, 255, 0),
+    RGB(0, 0, 255),     RGB(255, 0, 255), RGB(0, 255, 255), RGB(255, 255, 255),
 };
 
 // A 16-colour picture: each row is a string of `width` hex digits, top row first, each digit
