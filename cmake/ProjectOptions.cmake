@@ -22,3 +22,11 @@ if(ENABLE_SANITIZERS)
 endif()
 
 enable_testing()
+
+# libFuzzer targets (clang only). Instruments every library for coverage and turns on the
+# sanitizers, so a fuzz build is a build of its own (scripts/fuzz.sh).
+option(ENABLE_FUZZING "Build the libFuzzer targets" OFF)
+if(ENABLE_FUZZING)
+  add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=address,undefined)
+endif()

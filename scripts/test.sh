@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (GUI tests under a virtual X server).
 # Usage: scripts/test.sh            the normal build, in build/
-#        scripts/test.sh --ci       also the ASan+UBSan build (build-asan/) and a short fuzz run
+#        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), and
+#                                   the BMP fuzzer for 60 seconds
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -19,6 +20,12 @@ bash scripts/build.sh build
 run_tests build
 
 if $ci; then
+  bash scripts/fuzz.sh 60
   BUILD_TYPE=RelWithDebInfo bash scripts/build.sh build-asan -DENABLE_SANITIZERS=ON
-  run_tests build-asan
+  # Allocation failures are part of what the tests check, so the allocator must return null
+  # instead of stopping the process.
+  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
+    run_tests build-asan
 fi
