@@ -105,7 +105,10 @@ CResourceSet MakeMottlixResources()
             {IDR_MAINFRAME, 64, 16, kStandardPalette, kToolBarRows},
         },
         .icons = {
-            {IDR_MAINFRAME, {{IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32}, {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16}}},
+            {IDR_MAINFRAME, {
+                {IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32},
+                {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16},
+            }},
         },
         .accelerators = {
             {IDR_MAINFRAME, {
@@ -140,7 +143,8 @@ CResourceSet MakeMottlixResources()
                 {u"STATIC", u"Mottlix", IDC_STATIC, 39, 7, 48, 8, kLabelStyle | SS_NOPREFIX},
                 {u"STATIC", u"Corrupts 24-bit BMP files by destructive noise", IDC_STATIC, 39, 19, 152, 8, kLabelStyle},
                 {u"STATIC", u"For demonstration purposes only", IDC_STATIC, 39, 43, 102, 8, kLabelStyle},
-                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14,
+                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
             }},
             {IDD_CORRUPTION, u"Noise Corruption", 0, 0, 214, 77, kDialogStyle, u"MS Sans Serif", 8, {
                 {u"BUTTON", u"OK", IDOK, 52, 56, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},

@@ -104,7 +104,10 @@ CResourceSet MakeQuelmarResources()
             {IDR_MAINFRAME, 64, 16, kStandardPalette, kToolBarRows},
         },
         .icons = {
-            {IDR_MAINFRAME, {{IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32}, {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16}}},
+            {IDR_MAINFRAME, {
+                {IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32},
+                {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16},
+            }},
         },
         .accelerators = {
             {IDR_MAINFRAME, {
@@ -139,7 +142,8 @@ CResourceSet MakeQuelmarResources()
                 {u"STATIC", u"Quelmar Filter", IDC_STATIC, 39, 7, 103, 8, kLabelStyle | SS_NOPREFIX},
                 {u"STATIC", u"Filters 24-bit BMP files by quelmar filter", IDC_STATIC, 39, 19, 172, 8, kLabelStyle},
                 {u"STATIC", u"For demonstration purposes only", IDC_STATIC, 39, 43, 102, 8, kLabelStyle},
-                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
+                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14,
+                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
             }},
         },
     };

@@ -7,6 +7,7 @@
 
 #include <string>
 #include <tuple>
+#include <utility>
 #include <vector>
 
 namespace
@@ -253,8 +254,8 @@ TEST(Resources, PicturesAreWellFormedSixteenColourImages)
         const CIconResource* icon = set.FindIcon(IDR_MAINFRAME);
         ASSERT_NE(icon, nullptr);
         ASSERT_EQ(icon->images.size(), 2u);
-        EXPECT_EQ(icon->images[0].width, 32);
-        EXPECT_EQ(icon->images[1].width, 16);
+        EXPECT_EQ(std::pair(icon->images[0].width, icon->images[0].height), std::pair(32, 32));
+        EXPECT_EQ(std::pair(icon->images[1].width, icon->images[1].height), std::pair(16, 16));
         std::vector<const CBitmapResource*> pictures = {&icon->images[0], &icon->images[1]};
         for (const CBitmapResource& bitmap : set.bitmaps)
             pictures.push_back(&bitmap);

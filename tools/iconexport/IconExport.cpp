@@ -50,7 +50,8 @@ int main(int argc, char** argv)
         return 1;
     }
     for (const CBitmapResource& bitmap : icon->images) {
-        const QString folder = QStringLiteral("%1/%2x%3").arg(QString::fromLocal8Bit(argv[2])).arg(bitmap.width).arg(bitmap.height);
+        const QString folder =
+            QStringLiteral("%1/%2x%3").arg(QString::fromLocal8Bit(argv[2])).arg(bitmap.width).arg(bitmap.height);
         const QString file = QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(argv[1]));
         if (!QDir().mkpath(folder) || !ToImage(bitmap).save(file, "PNG")) {
             std::fprintf(stderr, "iconexport: cannot write %s\n", qPrintable(file));
