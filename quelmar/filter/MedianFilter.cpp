@@ -1,0 +1,223 @@
+#include "quelmar/filter/MedianFilter.h"
+
+#include "quelmar/filter/MedianRows.h"
+
+#include <cstddef>
+#include <cstring>
+#include <limits>
+#include <utility>
+
+namespace {
+
+constexpr std::uint64_t kMaxRequest = std::numeric_limits<std::uint32_t>::max();
+
+// Pixels of the image, or 0 when it holds none.
+std::uint64_t PixelCount(const CRgbaImage& image)
+{
+    if (image.m_pData == nullptr || image.m_nWidth < 1 || image.m_nHeight < 1)
+        return 0;
+    return static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight);
+}
+
+std::uint64_t PlaneBytes(std::uint64_t width, std::uint64_t height)
+{
+    return width * height * sizeof(std::int16_t);
+}
+
+std::uint8_t* Bytes(CRgbaImage& image)
+{
+    return reinterpret_cast<std::uint8_t*>(image.m_pData);
+}
+
+FilterRowFn RowKernel(FilterKernel kernel)
+{
+#if defined(QUELMAR_FILTER_AVX2)
+    if ((kernel == FilterKernel::Best || kernel == FilterKernel::Avx2) && __builtin_cpu_supports("avx2"))
+        return FilterRowAvx2;
+#endif
+#if defined(__SSE2__)
+    if (kernel != FilterKernel::Portable)
+        return FilterRowSse2;
+#endif
+    return FilterRowPortable;
+}
+
+// Edge-replicated copy of one image row (see MedianRows.h).
+void CopyRow(std::uint32_t* copy, const std::uint32_t* row, std::int32_t width)
+{
+    copy[0] = row[0];
+    std::memcpy(copy + 1, row, static_cast<std::size_t>(width) * sizeof(std::uint32_t));
+    copy[width + 1] = row[width - 1];
+}
+
+}  // namespace
+
+bool FilterKernelAvailable(FilterKernel kernel)
+{
+    switch (kernel) {
+    case FilterKernel::Best:
+    case FilterKernel::Portable:
+        return true;
+    case FilterKernel::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case FilterKernel::Avx2:
+#if defined(QUELMAR_FILTER_AVX2)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+bool FilterImage(CRgbaImage& image)
+{
+    return FilterImage(image, FilterKernel::Best);
+}
+
+bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator)
+{
+    if (PixelCount(image) == 0)
+        return true;
+    const std::int32_t width = image.m_nWidth;
+    const std::int32_t height = image.m_nHeight;
+    // The plain form's limits hold here too, so both forms agree on every image: no working
+    // plane means false, no padded plane means every channel stays as it was.
+    if (PlaneBytes(width, height) > kMaxRequest)
+        return false;
+    if (PlaneBytes(width + 2ull, height + 2ull) > kMaxRequest)
+        return true;
+
+    // Three row copies, ring-indexed by row: the rows above and at the one being written are
+    // needed as they were, the row below is copied before that write. Far below the plain
+    // form's planes.
+    const std::size_t stride = static_cast<std::size_t>(width) + 2 + kRowSlack;
+    auto* rows = static_cast<std::uint32_t*>(allocator.Allocate(3 * stride * sizeof(std::uint32_t)));
+    if (rows == nullptr)
+        return false;
+    // The slack past each copy is read by the last block of a row but never used; it is
+    // cleared so that no read is of undefined memory.
+    std::memset(rows, 0, 3 * stride * sizeof(std::uint32_t));
+    auto copyOf = [rows, stride](std::int32_t y) { return rows + static_cast<std::size_t>(y % 3) * stride; };
+    auto imageRow = [&image, width](std::int32_t y) {
+        return image.m_pData + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
+    };
+
+    const FilterRowFn filterRow = RowKernel(kernel);
+    CopyRow(copyOf(0), imageRow(0), width);
+    for (std::int32_t y = 0; y < height; ++y) {
+        const std::int32_t below = y + 1 < height ? y + 1 : y;
+        if (below != y)
+            CopyRow(copyOf(below), imageRow(below), width);
+        filterRow(copyOf(y > 0 ? y - 1 : 0), copyOf(y), copyOf(below), imageRow(y), width);
+    }
+    allocator.Free(rows);
+    return true;
+}
+
+// ---- The plain form ----------------------------------------------------------------------
+
+std::int16_t SelectMedian(std::int16_t* values, int n)
+{
+    const int passes = (n >> 1) + 1;
+    for (int i = 0; i < passes; ++i) {
+        int candidate = i;
+        for (int j = i + 1; j < n; ++j) {
+            if (values[j] < values[candidate])
+                candidate = j;
+        }
+        std::swap(values[i], values[candidate]);
+    }
+    return values[n >> 1];
+}
+
+void FilterPaddedPlane(std::int16_t* out, const std::int16_t* padded, int W, int H)
+{
+    if (H <= 2 || W <= 2)
+        return;
+    const std::size_t stride = static_cast<std::size_t>(W);
+    const int w = W - 2;
+    const int h = H - 2;
+    std::int16_t five[5];
+    std::int16_t three[3];
+    for (int r = 0; r < h; ++r) {
+        const std::int16_t* above = padded + static_cast<std::size_t>(r) * stride;
+        const std::int16_t* at = above + stride;
+        const std::int16_t* below = at + stride;
+        std::int16_t* outRow = out + static_cast<std::size_t>(r) * static_cast<std::size_t>(w);
+        for (int c = 0; c < w; ++c) {
+            const std::int16_t z = at[c + 1];
+            five[0] = above[c + 1];
+            five[1] = at[c];
+            five[2] = z;
+            five[3] = at[c + 2];
+            five[4] = below[c + 1];
+            const std::int16_t m1 = SelectMedian(five, 5);
+            five[0] = above[c];
+            five[1] = above[c + 2];
+            five[2] = z;
+            five[3] = below[c];
+            five[4] = below[c + 2];
+            const std::int16_t m2 = SelectMedian(five, 5);
+            three[0] = m1;
+            three[1] = m2;
+            three[2] = z;
+            outRow[c] = SelectMedian(three, 3);
+        }
+    }
+}
+
+void FilterPlane(std::int16_t* plane, int w, int h, CPlaneAllocator& allocator)
+{
+    if (plane == nullptr || w < 1 || h < 1)
+        return;
+    const std::size_t W = static_cast<std::size_t>(w) + 2;
+    const std::size_t H = static_cast<std::size_t>(h) + 2;
+    auto* padded = static_cast<std::int16_t*>(allocator.Allocate(PlaneBytes(W, H)));
+    if (padded == nullptr)
+        return;
+    const std::size_t rowBytes = static_cast<std::size_t>(w) * sizeof(std::int16_t);
+    for (std::size_t r = 0; r < static_cast<std::size_t>(h); ++r) {
+        const std::int16_t* from = plane + r * static_cast<std::size_t>(w);
+        std::int16_t* to = padded + (r + 1) * W;
+        std::memcpy(to + 1, from, rowBytes);
+        to[0] = from[0];
+        to[w + 1] = from[w - 1];
+    }
+    std::memcpy(padded, padded + W, W * sizeof(std::int16_t));
+    std::memcpy(padded + (H - 1) * W, padded + (H - 2) * W, W * sizeof(std::int16_t));
+    FilterPaddedPlane(plane, padded, static_cast<int>(W), static_cast<int>(H));
+    allocator.Free(padded);
+}
+
+void StoreChannel(CRgbaImage& image, const std::int16_t* plane, int k)
+{
+    const std::uint64_t count = PixelCount(image);
+    if (count == 0)
+        return;
+    std::uint8_t* bytes = Bytes(image) + k;
+    for (std::uint64_t i = 0; i < count; ++i)
+        bytes[4 * i] = static_cast<std::uint8_t>(plane[i]);
+}
+
+bool FilterImageReference(CRgbaImage& image, CPlaneAllocator& allocator)
+{
+    const std::uint64_t count = PixelCount(image);
+    const int w = count == 0 ? 0 : image.m_nWidth;
+    const int h = count == 0 ? 0 : image.m_nHeight;
+    auto* plane = static_cast<std::int16_t*>(allocator.Allocate(PlaneBytes(count, 1)));
+    if (plane == nullptr)
+        return false;
+    for (int k = 0; k < 3; ++k) {
+        for (std::uint64_t i = 0; i < count; ++i)
+            plane[i] = Bytes(image)[4 * i + k];
+        FilterPlane(plane, w, h, allocator);
+        StoreChannel(image, plane, k);
+    }
+    allocator.Free(plane);
+    return true;
+}
