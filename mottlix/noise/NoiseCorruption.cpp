@@ -1,0 +1,109 @@
+#include "mottlix/noise/NoiseCorruption.h"
+
+#include "mottlix/noise/NoiseRuns.h"
+
+#include <algorithm>
+#include <cstddef>
+
+namespace {
+
+struct Extent
+{
+    std::size_t width = 0;
+    std::size_t height = 0;
+};
+
+// Width and height of the pixels the image holds: 0 x 0 without a buffer.
+Extent ExtentOf(const CRgbaImage& image)
+{
+    if (image.m_pData == nullptr || image.m_nWidth < 1 || image.m_nHeight < 1)
+        return {};
+    return {static_cast<std::size_t>(image.m_nWidth), static_cast<std::size_t>(image.m_nHeight)};
+}
+
+CorruptRunFn RunKernel(NoiseKernel kernel)
+{
+#if defined(MOTTLIX_NOISE_AVX2)
+    if ((kernel == NoiseKernel::Best || kernel == NoiseKernel::Avx2) && __builtin_cpu_supports("avx2"))
+        return CorruptRunAvx2;
+#endif
+#if defined(__SSE2__)
+    if (kernel != NoiseKernel::Portable)
+        return CorruptRunSse2;
+#endif
+    return CorruptRunPortable;
+}
+
+}  // namespace
+
+bool NoiseKernelAvailable(NoiseKernel kernel)
+{
+    switch (kernel) {
+    case NoiseKernel::Best:
+    case NoiseKernel::Portable:
+        return true;
+    case NoiseKernel::Sse2:
+#if defined(__SSE2__)
+        return true;
+#else
+        return false;
+#endif
+    case NoiseKernel::Avx2:
+#if defined(MOTTLIX_NOISE_AVX2)
+        return __builtin_cpu_supports("avx2");
+#else
+        return false;
+#endif
+    }
+    return false;
+}
+
+void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level)
+{
+    CorruptImage(source, shown, level, CNoiseGenerator::Program());
+}
+
+void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level, CNoiseGenerator& generator,
+                  NoiseKernel kernel)
+{
+    const Extent to = ExtentOf(shown);
+    if (to.width == 0)
+        return;
+    const Extent from = ExtentOf(source);
+    // r mod 100 is 0..99, so these bounds decide exactly as the level itself.
+    level = std::clamp(level, 0, 100);
+    const CorruptRunFn kernelRun = RunKernel(kernel);
+    auto run = [&](const std::uint32_t* in, std::uint32_t* out, std::size_t count) {
+        const std::size_t done = kernelRun(in, out, count, level, generator.GetState());
+        generator.Skip(done);
+        for (std::size_t i = done; i < count; ++i)
+            out[i] = NoisePixel(in[i], generator.Next(), level);
+    };
+
+    if (from.width == to.width && from.height == to.height) {
+        run(source.m_pData, shown.m_pData, to.width * to.height);
+        return;
+    }
+    const std::size_t columns = std::min(from.width, to.width);
+    const std::size_t rows = std::min(from.height, to.height);
+    for (std::size_t y = 0; y < rows; ++y) {
+        run(source.m_pData + y * from.width, shown.m_pData + y * to.width, columns);
+        generator.Skip(to.width - columns);
+    }
+    generator.Skip((to.height - rows) * to.width);
+}
+
+void CorruptImageReference(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level,
+                           CNoiseGenerator& generator)
+{
+    const Extent to = ExtentOf(shown);
+    const Extent from = ExtentOf(source);
+    const std::size_t n = to.width * to.height;
+    for (std::size_t i = 0; i < n; ++i) {
+        const int r = generator.Next();
+        const std::size_t y = i / to.width;
+        const std::size_t x = i % to.width;
+        if (y < from.height && x < from.width)
+            shown.m_pData[i] = NoisePixel(source.m_pData[y * from.width + x], r, level);
+    }
+}
