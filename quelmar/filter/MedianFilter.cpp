@@ -11,6 +11,9 @@ namespace {
 
 constexpr std::uint64_t kMaxRequest = std::numeric_limits<std::uint32_t>::max();
 
+// Row copies of narrow images live on the stack: 4 KiB.
+constexpr std::size_t kLocalPixels = 1024;
+
 // Pixels of the image, or 0 when it holds none.
 std::uint64_t PixelCount(const CRgbaImage& image)
 {
@@ -92,17 +95,28 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
     if (PlaneBytes(width + 2ull, height + 2ull) > kMaxRequest)
         return true;
 
-    // Three row copies, ring-indexed by row: the rows above and at the one being written are
-    // needed as they were, the row below is copied before that write. Far below the plain
-    // form's planes.
-    const std::size_t stride = static_cast<std::size_t>(width) + 2 + kRowSlack;
-    auto* rows = static_cast<std::uint32_t*>(allocator.Allocate(3 * stride * sizeof(std::uint32_t)));
-    if (rows == nullptr)
-        return false;
+    // Row copies, ring-indexed by row: the rows above and at the one being written are needed
+    // as they were, and the row below is copied before that write, so three copies (fewer for
+    // images of one or two rows) are all the memory needed: far below the plain form's planes
+    // at every size. Narrow rows fit a local buffer. Element 1 of each copy (the first pixel)
+    // sits on a cache line boundary, so that the centre column's loads never straddle two lines.
+    constexpr std::size_t kLine = 64 / sizeof(std::uint32_t);
+    const std::int32_t ring = height < 3 ? height : 3;
+    const std::size_t stride = (static_cast<std::size_t>(width) + 2 + kRowSlack + kLine - 1) / kLine * kLine;
+    const std::size_t pixels = static_cast<std::size_t>(ring) * stride + kLine;
+    alignas(64) std::uint32_t local[kLocalPixels];
+    void* block = local;
+    if (pixels > kLocalPixels) {
+        block = allocator.Allocate(pixels * sizeof(std::uint32_t));
+        if (block == nullptr)
+            return false;
+    }
     // The slack past each copy is read by the last block of a row but never used; it is
     // cleared so that no read is of undefined memory.
-    std::memset(rows, 0, 3 * stride * sizeof(std::uint32_t));
-    auto copyOf = [rows, stride](std::int32_t y) { return rows + static_cast<std::size_t>(y % 3) * stride; };
+    std::memset(block, 0, pixels * sizeof(std::uint32_t));
+    const std::size_t lead = kLine - 1 - (reinterpret_cast<std::uintptr_t>(block) / sizeof(std::uint32_t)) % kLine;
+    std::uint32_t* rows = static_cast<std::uint32_t*>(block) + lead;
+    auto copyOf = [rows, stride, ring](std::int32_t y) { return rows + static_cast<std::size_t>(y % ring) * stride; };
     auto imageRow = [&image, width](std::int32_t y) {
         return image.m_pData + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
     };
@@ -113,9 +127,10 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
         const std::int32_t below = y + 1 < height ? y + 1 : y;
         if (below != y)
             CopyRow(copyOf(below), imageRow(below), width);
-        filterRow(copyOf(y > 0 ? y - 1 : 0), copyOf(y), copyOf(below), imageRow(y), width);
+        filterRow(copyOf(y > 0 ? y - 1 : 0), copyOf(y), copyOf(below), imageRow(y), width, imageRow(y + 2 < height ? y + 2 : y));
     }
-    allocator.Free(rows);
+    if (block != local)
+        allocator.Free(block);
     return true;
 }
 

@@ -14,48 +14,54 @@
 
 namespace {
 
-// Middle of three: 4 min/max.
+// The filter's value for one window, as min/max only. With a..d the four neighbours of a set,
+// max(min(a,b), min(c,d)) and min(max(a,b), max(c,d)) are the middle two of a..d in some order
+// (the overall minimum and maximum of a..d drop out), and the median of five is the median of
+// those two and the centre z. The median of three, m1 and m2 with z, then equals z clamped to
+// [smallest, largest] of the four middle values of the two sets: if z lies in either set's
+// middle range the result is z, else it lies on one side of both and the nearer of the two
+// set medians is taken. Both sides are min/max networks that agree on every 0/1 input, so they
+// agree on all inputs.
 template <class Ops>
-inline typename Ops::Vector Median3(typename Ops::Vector a, typename Ops::Vector b, typename Ops::Vector c)
+[[gnu::always_inline]] inline typename Ops::Vector Window(typename Ops::Vector up, typename Ops::Vector down,
+                                                          typename Ops::Vector left, typename Ops::Vector right,
+                                                          typename Ops::Vector upLeft, typename Ops::Vector upRight,
+                                                          typename Ops::Vector downLeft,
+                                                          typename Ops::Vector downRight, typename Ops::Vector z)
 {
-    return Ops::Max(Ops::Min(a, b), Ops::Min(Ops::Max(a, b), c));
-}
-
-// Middle of five. Of a..d, the larger of the two pair minima and the smaller of the two pair
-// maxima are the middle two (the overall minimum and maximum of a..d drop out); dropping one
-// value below and one above the median keeps it, so the median of five is the middle of those
-// two and e.
-template <class Ops>
-inline typename Ops::Vector Median5(typename Ops::Vector a, typename Ops::Vector b, typename Ops::Vector c,
-                                    typename Ops::Vector d, typename Ops::Vector e)
-{
-    const auto low = Ops::Max(Ops::Min(a, b), Ops::Min(c, d));
-    const auto high = Ops::Min(Ops::Max(a, b), Ops::Max(c, d));
-    return Median3<Ops>(low, high, e);
+    const auto plusA = Ops::Max(Ops::Min(up, down), Ops::Min(left, right));
+    const auto plusB = Ops::Min(Ops::Max(up, down), Ops::Max(left, right));
+    const auto diagonalA = Ops::Max(Ops::Min(upLeft, upRight), Ops::Min(downLeft, downRight));
+    const auto diagonalB = Ops::Min(Ops::Max(upLeft, upRight), Ops::Max(downLeft, downRight));
+    const auto low = Ops::Min(Ops::Min(plusA, plusB), Ops::Min(diagonalA, diagonalB));
+    const auto high = Ops::Max(Ops::Max(plusA, plusB), Ops::Max(diagonalA, diagonalB));
+    return Ops::Min(Ops::Max(z, low), high);
 }
 
 // Ops::kPixels output pixels from column x on.
 template <class Ops>
-inline void FilterBlock(const std::uint32_t* up, const std::uint32_t* mid, const std::uint32_t* down,
-                        std::uint32_t* out, std::int32_t x)
+[[gnu::always_inline]] inline void FilterBlock(const std::uint32_t* up, const std::uint32_t* mid,
+                                               const std::uint32_t* down, std::uint32_t* out, std::int32_t x)
 {
     const auto z = Ops::Load(mid + x + 1);
-    const auto plus = Median5<Ops>(Ops::Load(up + x + 1), Ops::Load(down + x + 1), Ops::Load(mid + x),
-                                   Ops::Load(mid + x + 2), z);
-    const auto diagonal = Median5<Ops>(Ops::Load(up + x), Ops::Load(up + x + 2), Ops::Load(down + x),
-                                       Ops::Load(down + x + 2), z);
-    Ops::Store(out, Ops::KeepAlpha(Median3<Ops>(plus, diagonal, z), z));
+    const auto median = Window<Ops>(Ops::Load(up + x + 1), Ops::Load(down + x + 1), Ops::Load(mid + x),
+                                    Ops::Load(mid + x + 2), Ops::Load(up + x), Ops::Load(up + x + 2),
+                                    Ops::Load(down + x), Ops::Load(down + x + 2), z);
+    Ops::Store(out, Ops::KeepAlpha(median, z));
 }
 
 template <class Ops>
 void FilterRowWith(const std::uint32_t* up, const std::uint32_t* mid, const std::uint32_t* down,
-                   std::uint32_t* out, std::int32_t width)
+                   std::uint32_t* out, std::int32_t width, const std::uint32_t* next)
 {
     constexpr std::int32_t lanes = Ops::kPixels;
     static_assert(lanes <= kRowSlack);
     std::int32_t x = 0;
-    for (; x + lanes <= width; x += lanes)
+    for (; x + lanes <= width; x += lanes) {
+        // The row to be copied next is fetched while this one is worked on, a few blocks ahead.
+        __builtin_prefetch(next + x + 64);
         FilterBlock<Ops>(up, mid, down, out + x, x);
+    }
     if (x == width)
         return;
     // The inputs are copies, so a last block that overlaps the previous one recomputes the same

@@ -21,21 +21,21 @@ struct PortableOps
     };
     static constexpr std::int32_t kPixels = 4;
 
-    static Vector Load(const std::uint32_t* p)
+    [[gnu::always_inline]] static Vector Load(const std::uint32_t* p)
     {
         Vector v;
         std::memcpy(v.b, p, sizeof v.b);
         return v;
     }
-    static void Store(std::uint32_t* p, const Vector& v) { std::memcpy(p, v.b, sizeof v.b); }
-    static Vector Min(const Vector& a, const Vector& b)
+    [[gnu::always_inline]] static void Store(std::uint32_t* p, const Vector& v) { std::memcpy(p, v.b, sizeof v.b); }
+    [[gnu::always_inline]] static Vector Min(const Vector& a, const Vector& b)
     {
         Vector v;
         for (int i = 0; i < 16; ++i)
             v.b[i] = a.b[i] < b.b[i] ? a.b[i] : b.b[i];
         return v;
     }
-    static Vector Max(const Vector& a, const Vector& b)
+    [[gnu::always_inline]] static Vector Max(const Vector& a, const Vector& b)
     {
         Vector v;
         for (int i = 0; i < 16; ++i)
@@ -43,7 +43,7 @@ struct PortableOps
         return v;
     }
     // Byte 3 of each pixel is alpha: it comes from the centre.
-    static Vector KeepAlpha(Vector median, const Vector& centre)
+    [[gnu::always_inline]] static Vector KeepAlpha(Vector median, const Vector& centre)
     {
         for (int i = 3; i < 16; i += 4)
             median.b[i] = centre.b[i];
@@ -72,15 +72,15 @@ struct Sse2Ops
 }  // namespace
 
 void FilterRowPortable(const std::uint32_t* up, const std::uint32_t* mid, const std::uint32_t* down,
-                       std::uint32_t* out, std::int32_t width)
+                       std::uint32_t* out, std::int32_t width, const std::uint32_t* next)
 {
-    FilterRowWith<PortableOps>(up, mid, down, out, width);
+    FilterRowWith<PortableOps>(up, mid, down, out, width, next);
 }
 
 #if defined(__SSE2__)
 void FilterRowSse2(const std::uint32_t* up, const std::uint32_t* mid, const std::uint32_t* down,
-                   std::uint32_t* out, std::int32_t width)
+                   std::uint32_t* out, std::int32_t width, const std::uint32_t* next)
 {
-    FilterRowWith<Sse2Ops>(up, mid, down, out, width);
+    FilterRowWith<Sse2Ops>(up, mid, down, out, width, next);
 }
 #endif

@@ -26,7 +26,7 @@ struct Avx2Ops
 }  // namespace
 
 void FilterRowAvx2(const std::uint32_t* up, const std::uint32_t* mid, const std::uint32_t* down,
-                   std::uint32_t* out, std::int32_t width)
+                   std::uint32_t* out, std::int32_t width, const std::uint32_t* next)
 {
-    FilterRowWith<Avx2Ops>(up, mid, down, out, width);
+    FilterRowWith<Avx2Ops>(up, mid, down, out, width, next);
 }

@@ -280,6 +280,26 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
     }
 }
 
+// The fast form is a network of min and max only, and so is any order statistic: two such
+// networks that agree on every input of two levels agree on all inputs. A 3x3 image holds one
+// whole window around its centre; each channel carries a different 9-bit pattern.
+TEST_P(FastForm, AgreesWithTheReferenceOnEveryTwoLevelWindow)
+{
+    for (std::uint32_t pattern = 0; pattern < 512; ++pattern) {
+        CRgbaImage fast;
+        ASSERT_TRUE(fast.Create(3, 3));
+        for (int i = 0; i < 9; ++i) {
+            const auto level = [&](std::uint32_t bits) { return static_cast<std::uint8_t>((bits >> i) & 1 ? 201 : 7); };
+            fast.m_pData[i] = Rgba(level(pattern), level(~pattern), level(pattern * 37 + 11), static_cast<std::uint8_t>(i));
+        }
+        CRgbaImage reference;
+        CopyImage(fast, reference);
+        ASSERT_TRUE(Filter(fast));
+        ASSERT_TRUE(FilterImageReference(reference));
+        ASSERT_EQ(Pixels(fast), Pixels(reference)) << "pattern " << pattern;
+    }
+}
+
 TEST_P(FastForm, TwoPassesEqualTwoReferencePasses)
 {
     CRgbaImage fast;
@@ -303,25 +323,27 @@ TEST_P(FastForm, TwoPassesEqualTwoReferencePasses)
 
 TEST_P(FastForm, FailsWithoutItsWorkingMemoryAndTouchesNothing)
 {
+    // Wide enough that its row copies do not fit the local buffer.
     CRgbaImage image;
-    MakeRandom(image, 9, 7, 3);
+    MakeRandom(image, 700, 3, 3);
     const auto before = Pixels(image);
     RecordingAllocator refuseFirst(1);
     EXPECT_FALSE(FilterImage(image, GetParam().kernel, refuseFirst));
+    EXPECT_EQ(refuseFirst.log.rfind('A'), 0u) << "one request, refused: " << refuseFirst.log;
     EXPECT_EQ(Pixels(image), before);
 }
 
-TEST_P(FastForm, StaysWithinThePlainFormsMemory)
+TEST_P(FastForm, StaysWithinThePlainFormsMemoryAtEverySize)
 {
-    const int w = 37;
-    const int h = 5;
-    CRgbaImage image;
-    MakeRandom(image, w, h, 8);
-    RecordingAllocator allocator;
-    ASSERT_TRUE(FilterImage(image, GetParam().kernel, allocator));
-    EXPECT_GT(allocator.peak, 0u);
-    EXPECT_LE(allocator.peak, 2u * w * h + 2u * (w + 2) * (h + 2));
-    EXPECT_EQ(allocator.live, 0u);
+    const std::pair<int, int> sizes[] = {{1, 1}, {5, 4}, {1, 3000}, {3000, 1}, {3000, 2}, {2, 3000}, {700, 3}, {400, 400}};
+    for (const auto& [w, h] : sizes) {
+        CRgbaImage image;
+        MakeRandom(image, w, h, 8);
+        RecordingAllocator allocator;
+        ASSERT_TRUE(FilterImage(image, GetParam().kernel, allocator));
+        EXPECT_LE(allocator.peak, 2ull * w * h + 2ull * (w + 2) * (h + 2)) << w << "x" << h;
+        EXPECT_EQ(allocator.live, 0u);
+    }
 }
 
 INSTANTIATE_TEST_SUITE_P(Filter, EveryForm, testing::ValuesIn(kForms), FormName);
