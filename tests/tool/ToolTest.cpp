@@ -83,6 +83,14 @@ class ImpulseTool : public testing::Test
 {
 protected:
     Outcome Run(const std::vector<std::string>& args) { return RunImpulse(dir, args); }
+    // The command with its options, then in.bmp and out.bmp of the test's folder.
+    Outcome RunOnFiles(const std::string& command, const std::vector<std::string>& options)
+    {
+        std::vector<std::string> args{command};
+        args.insert(args.end(), options.begin(), options.end());
+        args.insert(args.end(), {Path("in.bmp"), Path("out.bmp")});
+        return Run(args);
+    }
     std::string Path(const std::string& name) const { return dir.Path(name); }
     void Load(CRgbaImage& image, const std::string& name)
     {
@@ -105,10 +113,7 @@ TEST_F(ImpulseTool, FiltersAsManyPassesAsAsked)
     };
     const Case cases[] = {{{}, 1}, {{"--passes", "0"}, 0}, {{"--passes", "2"}, 2}, {{"--passes=3"}, 3}};
     for (const auto& c : cases) {
-        std::vector<std::string> args{"filter"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {Path("in.bmp"), Path("out.bmp")});
-        const Outcome outcome = Run(args);
+        const Outcome outcome = RunOnFiles("filter", c.options);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
 
@@ -138,10 +143,7 @@ TEST_F(ImpulseTool, CorruptsLikeTheProgramFromItsStart)
                           {{"--level=100", "--repeat=2"}, 100, 2},
                           {{"--level", "70", "--repeat", "0"}, 70, 0}};
     for (const auto& c : cases) {
-        std::vector<std::string> args{"corrupt"};
-        args.insert(args.end(), c.options.begin(), c.options.end());
-        args.insert(args.end(), {Path("in.bmp"), Path("out.bmp")});
-        const Outcome outcome = Run(args);
+        const Outcome outcome = RunOnFiles("corrupt", c.options);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
 

@@ -81,12 +81,14 @@ struct Arguments
     std::string problem;  // empty when the arguments were understood
 };
 
-// Options (each `--name N` or `--name=N`) and paths, in any order; `--` ends the options.
-Arguments Parse(int argc, char** argv, int first, std::vector<NumberOption>& options)
+// The arguments after the command: options (each `--name N` or `--name=N`) and exactly two
+// paths, in any order; `--` ends the options. `pathsProblem` says what is wrong with any other
+// number of paths.
+Arguments Parse(int argc, char** argv, std::vector<NumberOption>& options, const char* pathsProblem)
 {
     Arguments parsed;
     bool optionsEnded = false;
-    for (int i = first; i < argc && parsed.problem.empty(); ++i) {
+    for (int i = 2; i < argc && parsed.problem.empty(); ++i) {
         const std::string_view arg = argv[i];
         if (optionsEnded || arg.size() < 2 || arg.substr(0, 2) != "--") {
             parsed.paths.push_back(arg);
@@ -122,6 +124,8 @@ Arguments Parse(int argc, char** argv, int first, std::vector<NumberOption>& opt
                              ", not \"" + std::string(text) + "\"";
         }
     }
+    if (parsed.problem.empty() && parsed.paths.size() != 2)
+        parsed.problem = pathsProblem;
     return parsed;
 }
 
@@ -149,11 +153,9 @@ bool Save(const CRgbaImage& image, std::string_view path)
 int RunFilter(int argc, char** argv, const CToolMessages& messages)
 {
     std::vector<NumberOption> options{{"--passes", std::numeric_limits<int>::max(), 1}};
-    const Arguments args = Parse(argc, argv, 2, options);
+    const Arguments args = Parse(argc, argv, options, "filter takes an input and an output file");
     if (!args.problem.empty())
         return Usage(args.problem);
-    if (args.paths.size() != 2)
-        return Usage("filter takes an input and an output file");
 
     CRgbaImage image;
     if (!Load(image, args.paths[0], messages))
@@ -169,13 +171,11 @@ int RunCorrupt(int argc, char** argv, const CToolMessages& messages)
 {
     std::vector<NumberOption> options{{"--level", 100, std::nullopt},
                                       {"--repeat", std::numeric_limits<int>::max(), 1}};
-    const Arguments args = Parse(argc, argv, 2, options);
+    const Arguments args = Parse(argc, argv, options, "corrupt takes an input and an output file");
     if (!args.problem.empty())
         return Usage(args.problem);
     if (!options[0].value)
         return Usage("corrupt needs --level");
-    if (args.paths.size() != 2)
-        return Usage("corrupt takes an input and an output file");
 
     // As the noise program holds them: the loaded image, and the shown one that starts as its
     // copy and is rebuilt from it by every corruption.
@@ -196,11 +196,9 @@ int RunCorrupt(int argc, char** argv, const CToolMessages& messages)
 int RunCompare(int argc, char** argv, const CToolMessages& messages)
 {
     std::vector<NumberOption> none;
-    const Arguments args = Parse(argc, argv, 2, none);
+    const Arguments args = Parse(argc, argv, none, "compare takes two files");
     if (!args.problem.empty())
         return Usage(args.problem);
-    if (args.paths.size() != 2)
-        return Usage("compare takes two files");
 
     CRgbaImage a;
     CRgbaImage b;
