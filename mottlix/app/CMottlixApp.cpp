@@ -1,0 +1,17 @@
+#include "mottlix/app/CMottlixApp.h"
+
+#include "mottlix/app/CMainFrame.h"
+#include "mottlix/resources/MottlixResources.h"
+
+#include <new>
+
+CMottlixApp theApp;
+
+CMottlixApp::CMottlixApp() : CShellApp(MottlixResources(), u"" APP_VERSION)
+{
+}
+
+BOOL CMottlixApp::InitInstance()
+{
+    return InitShell([]() -> CShellFrame* { return new (std::nothrow) CMainFrame; });
+}

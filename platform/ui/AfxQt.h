@@ -1,0 +1,40 @@
+#pragma once
+// The layer's conversions between the programs' data and Qt's: text, resource pictures and
+// icon handles. Inside platform/ui only.
+
+#include "platform/core/CString.h"
+#include "platform/ui/AfxResource.h"
+#include "platform/ui/AfxWinDefs.h"
+
+#include <QIcon>
+#include <QImage>
+#include <QString>
+
+// What an icon handle stands for.
+struct HICON__
+{
+    QIcon icon;
+};
+
+inline QString AfxToQString(LPCTSTR text)
+{
+    return text ? QString::fromUtf16(text) : QString();
+}
+
+inline CString AfxFromQString(const QString& text)
+{
+    return CString(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
+}
+
+inline QIcon AfxIconOf(HICON hIcon)
+{
+    return hIcon ? hIcon->icon : QIcon();
+}
+
+// The part of a 16-colour resource picture that starts at column x0 and is `width` wide.
+// With faceTransparent, light grey (192, 192, 192) becomes transparent so that the button
+// face shows through, as the platform shows a toolbar bitmap's background.
+QImage AfxBitmapImage(const CBitmapResource& bitmap, int x0, int width, bool faceTransparent);
+
+// A menu or button text without its mnemonic markers ("&&" stays one "&").
+QString AfxStripMnemonics(const QString& text);

@@ -1,0 +1,137 @@
+#include "platform/ui/CMenu.h"
+
+#include "platform/ui/AfxQt.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+
+#include <QMenu>
+#include <QMenuBar>
+#include <QPointer>
+#include <QTimer>
+
+CMenu::CMenu() : m_pGuard(new QObject)
+{
+}
+
+CMenu::~CMenu()
+{
+    delete m_pGuard;
+    // A menu never attached to a window is still ours.
+    if (m_pWidget && !m_pWidget->parent())
+        delete m_pWidget;
+}
+
+BOOL CMenu::LoadMenu(UINT nIDResource)
+{
+    const CMenuResource* resource = AfxGetResourceHandle().FindMenu(nIDResource);
+    if (!resource || m_pWidget)
+        return FALSE;
+    auto* bar = new QMenuBar;
+    m_pWidget = bar;
+    for (const CMenuItemResource& popup : resource->popups) {
+        auto sub = std::make_unique<CMenu>();
+        QMenu* menu = bar->addMenu(AfxToQString(popup.text));
+        sub->m_pWidget = menu;
+        sub->Build(menu, popup.items);
+        m_subMenus.push_back(std::move(sub));
+    }
+    return TRUE;
+}
+
+void CMenu::Build(QMenu* menu, const std::vector<CMenuItemResource>& items)
+{
+    for (const CMenuItemResource& item : items) {
+        if (item.IsSeparator()) {
+            menu->addSeparator();
+        } else if (item.IsPopup()) {
+            auto sub = std::make_unique<CMenu>();
+            QMenu* child = menu->addMenu(AfxToQString(item.text));
+            sub->m_pWidget = child;
+            sub->Build(child, item.items);
+            m_subMenus.push_back(std::move(sub));
+        } else {
+            QAction* action = menu->addAction(AfxToQString(item.text));
+            action->setData(item.id);
+        }
+    }
+
+    // Item states are asked for each time the menu opens, prompts follow the highlight.
+    QObject::connect(menu, &QMenu::aboutToShow, m_pGuard, [this] {
+        if (m_pOwner)
+            m_pOwner->OnInitMenuPopup(this, 0, FALSE);
+    });
+    QObject::connect(menu, &QMenu::hovered, m_pGuard, [this](QAction* action) {
+        if (m_pOwner)
+            m_pOwner->OnMenuSelect(action->menu() ? 0 : action->data().toUInt(), 0, nullptr);
+    });
+    QObject::connect(menu, &QMenu::aboutToHide, m_pGuard, [this] {
+        if (m_pOwner)
+            m_pOwner->OnMenuSelect(0, 0xFFFF, nullptr);
+    });
+    QObject::connect(menu, &QMenu::triggered, m_pGuard, [this, menu](QAction* action) {
+        if (m_bTracking || !m_pOwner || action->menu() || !menu->actions().contains(action))
+            return;
+        m_pOwner->SendMessage(WM_COMMAND, action->data().toUInt());
+    });
+}
+
+void CMenu::SetOwner(CWnd* pOwner)
+{
+    m_pOwner = pOwner;
+    for (auto& sub : m_subMenus)
+        sub->SetOwner(pOwner);
+}
+
+CMenu* CMenu::GetSubMenu(int nPos) const
+{
+    if (nPos < 0 || !m_pWidget)
+        return nullptr;
+    const QList<QAction*> actions = m_pWidget->actions();
+    if (nPos >= actions.size() || !actions[nPos]->menu())
+        return nullptr;
+    for (const auto& sub : m_subMenus)
+        if (sub->m_pWidget == actions[nPos]->menu())
+            return sub.get();
+    return nullptr;
+}
+
+UINT CMenu::GetMenuItemCount() const
+{
+    return m_pWidget ? static_cast<UINT>(m_pWidget->actions().size()) : 0;
+}
+
+UINT CMenu::GetMenuItemID(int nPos) const
+{
+    if (!m_pWidget || nPos < 0 || nPos >= m_pWidget->actions().size())
+        return static_cast<UINT>(-1);
+    const QAction* action = m_pWidget->actions()[nPos];
+    if (action->menu())
+        return static_cast<UINT>(-1);
+    return action->isSeparator() ? 0 : action->data().toUInt();
+}
+
+BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
+{
+    auto* menu = qobject_cast<QMenu*>(m_pWidget);
+    if (!menu || !pWnd || !pWnd->GetWidget())
+        return FALSE;
+    CWnd* previousOwner = m_pOwner;
+    SetOwner(pWnd);
+    const double ratio = pWnd->GetWidget()->devicePixelRatioF();
+    m_bTracking = true;
+    QAction* chosen = menu->exec(QPoint(qRound(x / ratio), qRound(y / ratio)));
+    m_bTracking = false;
+    SetOwner(previousOwner);
+    if (!chosen || chosen->menu() || chosen->isSeparator())
+        return FALSE;
+    const UINT nID = chosen->data().toUInt();
+    if (nFlags & TPM_RETURNCMD)
+        return static_cast<BOOL>(nID);
+    // Like the system, the command arrives as a message after the popup's caller returns.
+    QPointer<QWidget> target = pWnd->GetWidget();
+    QTimer::singleShot(0, target, [target, nID] {
+        if (CWnd* wnd = CWnd::FromWidget(target))
+            wnd->SendMessage(WM_COMMAND, nID);
+    });
+    return TRUE;
+}

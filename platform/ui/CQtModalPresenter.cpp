@@ -1,0 +1,122 @@
+#include "platform/ui/CQtModalPresenter.h"
+
+#include "platform/ui/AfxQt.h"
+#include "platform/ui/CFileDialog.h"
+#include "platform/ui/CWinApp.h"
+#include "platform/ui/CWnd.h"
+
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QMessageBox>
+
+namespace {
+
+QWidget* Owner()
+{
+    CWnd* main = AfxGetMainWnd();
+    return main ? main->GetWidget() : nullptr;
+}
+
+QString Caption()
+{
+    CWinApp* app = AfxGetApp();
+    return app ? AfxToQString(app->m_pszAppName) : QString();
+}
+
+}  // namespace
+
+int CQtModalPresenter::ShowMessage(const CString& text, UINT type)
+{
+    QMessageBox box(Owner());
+    box.setWindowTitle(Caption());
+    box.setText(AfxToQString(text));
+    switch (type & 0xF0) {
+    case MB_ICONERROR:
+        box.setIcon(QMessageBox::Critical);
+        break;
+    case MB_ICONQUESTION:
+        box.setIcon(QMessageBox::Question);
+        break;
+    case MB_ICONWARNING:
+        box.setIcon(QMessageBox::Warning);
+        break;
+    case MB_ICONINFORMATION:
+        box.setIcon(QMessageBox::Information);
+        break;
+    default:
+        break;
+    }
+    switch (type & 0x0F) {
+    case MB_OKCANCEL:
+        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
+        break;
+    case MB_YESNO:
+        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
+        break;
+    default:
+        box.setStandardButtons(QMessageBox::Ok);
+        break;
+    }
+    switch (box.exec()) {
+    case QMessageBox::Ok:
+        return IDOK;
+    case QMessageBox::Yes:
+        return IDYES;
+    case QMessageBox::No:
+        return IDNO;
+    default:
+        return (type & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
+    }
+}
+
+QStringList CQtModalPresenter::NameFilters(const CString& filter)
+{
+    const QStringList parts = AfxToQString(filter).split(u'|');
+    QStringList filters;
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString& description = parts[i];
+        if (description.isEmpty())
+            break;
+        const QString patterns = QString(parts[i + 1]).replace(u';', u' ');
+        const QString suffix = "(" + patterns + ")";
+        filters << (description.endsWith(suffix) ? description : description + " " + suffix);
+    }
+    return filters;
+}
+
+int CQtModalPresenter::ShowFileDialog(const CFileDialogRequest& request, CString& path)
+{
+    QFileDialog dialog(Owner(), Caption());
+    dialog.setOption(QFileDialog::DontUseNativeDialog);
+    dialog.setNameFilters(NameFilters(request.strFilter));
+    if (request.bOpenFileDialog) {
+        dialog.setAcceptMode(QFileDialog::AcceptOpen);
+        // Without OFN_FILEMUSTEXIST a typed name of a missing file is accepted.
+        dialog.setFileMode((request.dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+    } else {
+        dialog.setAcceptMode(QFileDialog::AcceptSave);
+        dialog.setFileMode(QFileDialog::AnyFile);
+        dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.dwFlags & OFN_OVERWRITEPROMPT));
+    }
+    if (!request.strDefExt.IsEmpty())
+        dialog.setDefaultSuffix(AfxToQString(request.strDefExt));
+    if (!request.strFileName.IsEmpty())
+        dialog.selectFile(AfxToQString(request.strFileName));
+    if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
+        return IDCANCEL;
+    path = AfxFromQString(dialog.selectedFiles().first());
+    return IDOK;
+}
+
+int CQtModalPresenter::ShowColorDialog(COLORREF initial, DWORD, COLORREF& chosen)
+{
+    // Qt's colour dialog always shows its full form, custom colours included.
+    QColorDialog dialog(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
+    dialog.setWindowTitle(Caption());
+    dialog.setOption(QColorDialog::DontUseNativeDialog);
+    if (dialog.exec() != QDialog::Accepted)
+        return IDCANCEL;
+    const QColor c = dialog.selectedColor();
+    chosen = RGB(static_cast<BYTE>(c.red()), static_cast<BYTE>(c.green()), static_cast<BYTE>(c.blue()));
+    return IDOK;
+}

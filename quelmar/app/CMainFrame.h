@@ -1,0 +1,22 @@
+#pragma once
+// The filter program's main frame: one image, loaded, filtered, shown and saved in place.
+
+#include "shared/image/RgbaImage.h"
+#include "shared/shell/CShellFrame.h"
+
+class CMainFrame : public CShellFrame
+{
+public:
+    CMainFrame();
+    ~CMainFrame() override;
+
+    CRgbaImage m_image;
+
+    CRgbaImage& ShownImage() override { return m_image; }
+
+protected:
+    afx_msg void OnFileLoad();
+    afx_msg void OnSetFilter();
+
+    DECLARE_MESSAGE_MAP()
+};

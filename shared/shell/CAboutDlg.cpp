@@ -1,0 +1,12 @@
+#include "shared/shell/CAboutDlg.h"
+
+#include "shared/shell/Resource.h"
+
+BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
+END_MESSAGE_MAP()
+
+CAboutDlg::CAboutDlg() : CDialog(IDD_ABOUTBOX)
+{
+}
+
+CAboutDlg::~CAboutDlg() = default;

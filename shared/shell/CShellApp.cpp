@@ -1,0 +1,43 @@
+#include "shared/shell/CShellApp.h"
+
+#include "shared/shell/CAboutDlg.h"
+#include "shared/shell/CShellFrame.h"
+#include "shared/shell/Resource.h"
+
+BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
+    ON_COMMAND(ID_APP_ABOUT, &CShellApp::OnAppAbout)
+END_MESSAGE_MAP()
+
+CShellApp::CShellApp(const CResourceSet& resources, LPCTSTR lpszVersion)
+{
+    AfxSetResourceHandle(resources);
+    m_pszAppVersion = lpszVersion;
+}
+
+BOOL CShellApp::InitShell(CShellFrame* (*pfnNewFrame)())
+{
+    INITCOMMONCONTROLSEX controls;
+    controls.dwSize = sizeof(controls);
+    controls.dwICC = ICC_WIN95_CLASSES;
+    InitCommonControlsEx(&controls);
+
+    CWinApp::InitInstance();
+    SetRegistryKey(u"Local AppWizard-Generated Applications");
+
+    CShellFrame* pFrame = pfnNewFrame();
+    if (!pFrame)
+        return FALSE;
+    // Before the window exists, so that its destruction ends the program.
+    m_pMainWnd = pFrame;
+    if (!pFrame->LoadFrame(IDR_MAINFRAME, WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE, nullptr, nullptr))
+        return FALSE;  // the frame has deleted itself
+    pFrame->ShowWindow(SW_SHOW);
+    pFrame->UpdateWindow();
+    return TRUE;
+}
+
+void CShellApp::OnAppAbout()
+{
+    CAboutDlg aboutDlg;
+    aboutDlg.DoModal();
+}

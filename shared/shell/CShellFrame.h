@@ -1,0 +1,52 @@
+#pragma once
+// The main frame's part that both programs share: title prefix and file title, status bar,
+// toolbar and view, their creation, the title, the focus, command routing and the commands
+// common to both. Each program's CMainFrame derives from it with its own images, the image
+// the view shows, its own commands and a message map chained to this one.
+
+#include "platform/core/CString.h"
+#include "platform/ui/CFrameWnd.h"
+#include "platform/ui/CStatusBar.h"
+#include "platform/ui/CToolBar.h"
+#include "shared/image/RgbaImage.h"
+#include "shared/shell/CChildView.h"
+
+class CShellFrame : public CFrameWnd
+{
+public:
+    ~CShellFrame() override;
+
+    CString m_strPrefix;     // fixed first part of the window title
+    CString m_strFileTitle;  // title of the loaded file; empty until the first load
+
+    BOOL PreCreateWindow(CREATESTRUCT& cs) override;
+    // The view first, then the frame's map, the frame base and the application.
+    BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
+    // The prefix, and " : " with the file title once a file is loaded.
+    void UpdateTitle();
+
+    // The image that the view shows and Save writes.
+    virtual CRgbaImage& ShownImage() = 0;
+
+    // The bars and the view, for the program's own part and for tests.
+    CStatusBar& StatusBar() { return m_wndStatusBar; }
+    CToolBar& ToolBar() { return m_wndToolBar; }
+    CChildView& View() { return m_wndView; }
+
+protected:
+    // lpszSaveSuffix follows the file title in the name that Save offers.
+    CShellFrame(LPCTSTR lpszPrefix, LPCTSTR lpszSaveSuffix);
+
+    afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
+    afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnSetBackground();
+    afx_msg void OnFileSave();
+    afx_msg void OnUpdateFileSave(CCmdUI* pCmdUI);
+
+    CStatusBar m_wndStatusBar;
+    CToolBar m_wndToolBar;
+    CChildView m_wndView;
+    CString m_strSaveSuffix;
+
+    DECLARE_MESSAGE_MAP()
+};
