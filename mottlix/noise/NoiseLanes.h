@@ -37,18 +37,18 @@ static_assert(DividesExactly(kFiveHundredMultiplier, kFiveHundredShift, 500));
 // is the same as r / 500 being even, which picks black.
 template <class Ops>
 inline typename Ops::Vector NoiseVector(typename Ops::Vector source, typename Ops::Vector state,
-                                        typename Ops::Vector level)
+                                        typename Ops::Vector levelHigh)
 {
-    // Each value sits in the low half of its lane with a zero high half, so the 16-bit
-    // multiplies below leave the high halves zero.
-    const auto r = Ops::And(Ops::template ShiftRight<16>(state), Ops::Set(0x7FFF));
-    const auto hundreds = Ops::template ShiftRight16<kHundredShift>(Ops::MulHigh16(r, Ops::Set(kHundredMultiplier)));
-    const auto remainder = Ops::Sub(r, Ops::MulLow16(hundreds, Ops::Set(100)));
-    const auto replace = Ops::Greater(level, remainder);
-    // Bit kFiveHundredShift of the high product is the lowest bit of r / 500: spread it over
-    // the lane.
-    const auto fiveHundreds = Ops::MulHigh16(r, Ops::Set(kFiveHundredMultiplier));
-    const auto odd = Ops::template ShiftRightSigned<31>(Ops::template ShiftLeft<31 - kFiveHundredShift>(fiveHundreds));
+    // r is bits 16..30 of the state: it stays in the high half of its lane, with a zero low
+    // half, so that the 16-bit multiplies below work on r alone and leave the low halves zero.
+    const auto r = Ops::And(state, Ops::Set(0x7FFF0000u));
+    const auto hundreds = Ops::template ShiftRight16<kHundredShift>(Ops::MulHigh16(r, Ops::Set(kHundredMultiplier << 16)));
+    const auto remainder = Ops::Sub(r, Ops::MulLow16(hundreds, Ops::Set(100u << 16)));
+    const auto replace = Ops::Greater(levelHigh, remainder);
+    // Bit kFiveHundredShift of the high half's product is the lowest bit of r / 500: move it to
+    // the sign and spread it over the lane.
+    const auto fiveHundreds = Ops::MulHigh16(r, Ops::Set(kFiveHundredMultiplier << 16));
+    const auto odd = Ops::template ShiftRightSigned<31>(Ops::template ShiftLeft<15 - kFiveHundredShift>(fiveHundreds));
     const auto noise = Ops::Or(Ops::Set(kBlackPixel), Ops::And(odd, Ops::Set(kWhitePixel & 0x00FFFFFFu)));
     return Ops::Select(replace, noise, source);
 }
@@ -57,9 +57,11 @@ template <class Ops>
 std::size_t CorruptRunWith(const std::uint32_t* source, std::uint32_t* shown, std::size_t count,
                            std::int32_t level, std::uint32_t state)
 {
-    // Two vectors per block, so that two generator steps are in flight at once.
+    // Four vectors per block, so that four generator steps (a long multiply each) are in
+    // flight at once.
+    constexpr std::size_t vectors = 4;
     constexpr std::size_t lanes = Ops::kLanes;
-    constexpr std::size_t block = 2 * lanes;
+    constexpr std::size_t block = vectors * lanes;
     if (count < block)
         return 0;
     std::uint32_t first[block];
@@ -67,18 +69,20 @@ std::size_t CorruptRunWith(const std::uint32_t* source, std::uint32_t* shown, st
         state = state * CNoiseGenerator::kMultiplier + CNoiseGenerator::kIncrement;
         first[i] = state;
     }
-    auto low = Ops::Load(first);
-    auto high = Ops::Load(first + lanes);
+    typename Ops::Vector states[vectors];
+    for (std::size_t v = 0; v < vectors; ++v)
+        states[v] = Ops::Load(first + v * lanes);
     constexpr CNoiseGenerator::Jump jump = CNoiseGenerator::JumpOf(block);
     const auto jumpA = Ops::Set(jump.a);
     const auto jumpC = Ops::Set(jump.c);
-    const auto levels = Ops::Set(static_cast<std::uint32_t>(level));
+    const auto levels = Ops::Set(static_cast<std::uint32_t>(level) << 16);
     std::size_t done = 0;
     for (; done + block <= count; done += block) {
-        Ops::Store(shown + done, NoiseVector<Ops>(Ops::Load(source + done), low, levels));
-        Ops::Store(shown + done + lanes, NoiseVector<Ops>(Ops::Load(source + done + lanes), high, levels));
-        low = Ops::Add(Ops::Mul(low, jumpA), jumpC);
-        high = Ops::Add(Ops::Mul(high, jumpA), jumpC);
+        for (std::size_t v = 0; v < vectors; ++v) {
+            const std::size_t at = done + v * lanes;
+            Ops::Store(shown + at, NoiseVector<Ops>(Ops::Load(source + at), states[v], levels));
+            states[v] = Ops::Add(Ops::Mul(states[v], jumpA), jumpC);
+        }
     }
     return done;
 }

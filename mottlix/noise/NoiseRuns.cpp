@@ -59,8 +59,6 @@ struct Sse2Ops
     static Vector And(Vector a, Vector b) { return _mm_and_si128(a, b); }
     static Vector Or(Vector a, Vector b) { return _mm_or_si128(a, b); }
     template <int n>
-    static Vector ShiftRight(Vector a) { return _mm_srli_epi32(a, n); }
-    template <int n>
     static Vector ShiftRight16(Vector a) { return _mm_srli_epi16(a, n); }
     template <int n>
     static Vector ShiftLeft(Vector a) { return _mm_slli_epi32(a, n); }

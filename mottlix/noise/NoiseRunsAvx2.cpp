@@ -24,8 +24,6 @@ struct Avx2Ops
     static Vector And(Vector a, Vector b) { return _mm256_and_si256(a, b); }
     static Vector Or(Vector a, Vector b) { return _mm256_or_si256(a, b); }
     template <int n>
-    static Vector ShiftRight(Vector a) { return _mm256_srli_epi32(a, n); }
-    template <int n>
     static Vector ShiftRight16(Vector a) { return _mm256_srli_epi16(a, n); }
     template <int n>
     static Vector ShiftLeft(Vector a) { return _mm256_slli_epi32(a, n); }
