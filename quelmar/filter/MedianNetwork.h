@@ -58,8 +58,8 @@ void FilterRowWith(const std::uint32_t* up, const std::uint32_t* mid, const std:
     static_assert(lanes <= kRowSlack);
     std::int32_t x = 0;
     for (; x + lanes <= width; x += lanes) {
-        // The row to be copied next is fetched while this one is worked on, a few blocks ahead.
-        __builtin_prefetch(next + x + 64);
+        // The row to be copied next is fetched while this one is worked on.
+        __builtin_prefetch(next + x);
         FilterBlock<Ops>(up, mid, down, out + x, x);
     }
     if (x == width)
