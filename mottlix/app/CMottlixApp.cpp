@@ -7,7 +7,7 @@
 
 CMottlixApp theApp;
 
-CMottlixApp::CMottlixApp() : CShellApp(MottlixResources(), u"" APP_VERSION)
+CMottlixApp::CMottlixApp() : CShellApp(&MottlixResources, u"" APP_VERSION)
 {
 }
 

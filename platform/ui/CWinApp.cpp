@@ -20,7 +20,7 @@ struct HCURSOR__
 namespace {
 
 CWinApp* g_pApp = nullptr;
-const CResourceSet* g_pResources = nullptr;
+const CResourceSet& (*g_pfnResources)() = nullptr;
 
 }  // namespace
 
@@ -105,15 +105,15 @@ CWnd* AfxGetMainWnd()
     return g_pApp ? g_pApp->m_pMainWnd : nullptr;
 }
 
-void AfxSetResourceHandle(const CResourceSet& resources)
+void AfxSetResourceHandle(const CResourceSet& (*pfnResources)())
 {
-    g_pResources = &resources;
+    g_pfnResources = pfnResources;
 }
 
 const CResourceSet& AfxGetResourceHandle()
 {
     static const CResourceSet none{};
-    return g_pResources ? *g_pResources : none;
+    return g_pfnResources ? g_pfnResources() : none;
 }
 
 CString AfxLoadString(UINT nID)

@@ -53,8 +53,10 @@ private:
 CWinApp* AfxGetApp();
 CWnd* AfxGetMainWnd();
 
-// The program's resources, which the layer loads from by resource id.
-void AfxSetResourceHandle(const CResourceSet& resources);
+// The program's resources, which the layer loads from by resource id. Given as the function
+// that returns them, so that an application object constructed during static initialisation
+// does not read resource data that may not be constructed yet.
+void AfxSetResourceHandle(const CResourceSet& (*pfnResources)());
 const CResourceSet& AfxGetResourceHandle();
 // String nID of the program's string table; empty when there is none.
 CString AfxLoadString(UINT nID);

@@ -7,7 +7,7 @@
 
 CQuelmarApp theApp;
 
-CQuelmarApp::CQuelmarApp() : CShellApp(QuelmarResources(), u"" APP_VERSION)
+CQuelmarApp::CQuelmarApp() : CShellApp(&QuelmarResources, u"" APP_VERSION)
 {
 }
 

@@ -8,9 +8,9 @@ BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, &CShellApp::OnAppAbout)
 END_MESSAGE_MAP()
 
-CShellApp::CShellApp(const CResourceSet& resources, LPCTSTR lpszVersion)
+CShellApp::CShellApp(const CResourceSet& (*pfnResources)(), LPCTSTR lpszVersion)
 {
-    AfxSetResourceHandle(resources);
+    AfxSetResourceHandle(pfnResources);
     m_pszAppVersion = lpszVersion;
 }
 

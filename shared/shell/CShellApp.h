@@ -10,7 +10,7 @@ class CShellFrame;
 class CShellApp : public CWinApp
 {
 protected:
-    CShellApp(const CResourceSet& resources, LPCTSTR lpszVersion);
+    CShellApp(const CResourceSet& (*pfnResources)(), LPCTSTR lpszVersion);
 
     // The start-up both programs run; pfnNewFrame allocates the program's frame, null when
     // there is no memory for it.

@@ -42,6 +42,17 @@ std::string Utf8(const QString& text)
     return text.toStdString();
 }
 
+// Opaque pixels of an icon at a size: a glyph that lost its picture has none.
+int OpaquePixels(const QIcon& icon, int size)
+{
+    const QImage image = icon.pixmap(size, size).toImage();
+    int opaque = 0;
+    for (int y = 0; y < image.height(); ++y)
+        for (int x = 0; x < image.width(); ++x)
+            opaque += qAlpha(image.pixel(x, y)) == 255;
+    return opaque;
+}
+
 class ProgramTest : public ::testing::Test
 {
 protected:
@@ -143,7 +154,8 @@ TEST_F(ProgramTest, StartsTitledWithReadyAndBothBarsDockedAsCreated)
     EXPECT_FALSE(frame->View().GetStyle() & WS_BORDER);
     EXPECT_FALSE(frame->GetExStyle() & WS_EX_CLIENTEDGE);
     EXPECT_EQ(frame->View().m_pImage, &frame->ShownImage());
-    EXPECT_FALSE(Window()->windowIcon().isNull());
+    EXPECT_EQ(OpaquePixels(Window()->windowIcon(), 32), 32 * 32);
+    EXPECT_EQ(OpaquePixels(Window()->windowIcon(), 16), 16 * 16);
     EXPECT_EQ(Utf8(QCoreApplication::applicationName()), Utf8(QString::fromUtf16(AfxGetApp()->m_pszAppName)));
 }
 
@@ -173,7 +185,10 @@ TEST_F(ProgramTest, ToolBarHasTheButtonsGapTooltipsAndPrompts)
         }
         ASSERT_LT(button, Expected().tooltips.size());
         EXPECT_EQ(Utf8(action->toolTip()), Expected().tooltips[button]);
-        EXPECT_FALSE(action->icon().isNull());
+        // Light grey shows as the button face; the rest of the glyph is drawn.
+        const int opaque = OpaquePixels(action->icon(), 16);
+        EXPECT_GT(opaque, 0);
+        EXPECT_LT(opaque, 16 * 16);
 
         // Resting on the button shows its prompt; leaving it brings back "Ready".
         QWidget* widget = bar->widgetForAction(action);
