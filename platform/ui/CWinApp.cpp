@@ -134,6 +134,9 @@ BOOL AfxWinInit()
     if (app->m_pszAppVersion)
         QCoreApplication::setApplicationVersion(AfxToQString(app->m_pszAppVersion));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The menu bar belongs to the window, as the platform's does, never to a desktop's
+    // global menu.
+    QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);
 
     static CQtModalPresenter presenter;
     AfxSetModalPresenter(&presenter);
