@@ -1,7 +1,13 @@
 #include "mottlix/app/CMainFrame.h"
 
+#include "mottlix/app/CCorruptionDlg.h"
+#include "mottlix/noise/NoiseCorruption.h"
+#include "platform/core/AfxMessageBox.h"
 #include "platform/ui/CCmdUI.h"
 #include "shared/shell/Resource.h"
+
+#include <cstddef>
+#include <cstring>
 
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
     ON_COMMAND(ID_FILE_LOAD, &CMainFrame::OnFileLoad)
@@ -17,12 +23,34 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnFileLoad()
 {
-    // Loading comes with the frame's commands.
+    // A refused file leaves the shown image, the level and the title alone.
+    if (!LoadChosenFile(m_imageOriginal))
+        return;
+    // A new picture starts without noise; the generator goes on where it was.
+    m_nLevel = 0;
+    if (m_imageShown.Create(m_imageOriginal.m_nWidth, m_imageOriginal.m_nHeight)) {
+        std::memcpy(m_imageShown.m_pData, m_imageOriginal.m_pData,
+                    static_cast<std::size_t>(m_imageOriginal.m_nWidth) *
+                        static_cast<std::size_t>(m_imageOriginal.m_nHeight) * sizeof(*m_imageOriginal.m_pData));
+    } else {
+        // The shown image is empty now: the view shows the background, Save and Corruption
+        // are disabled.
+        AfxMessageBox(u"Cannot allocate memory for image!", MB_ICONERROR);
+    }
+    UpdateTitle();
+    m_wndView.DrawImage();
 }
 
 void CMainFrame::OnSetCorruption()
 {
-    // The level dialog comes with the Corruption command.
+    CCorruptionDlg dlg(m_nLevel, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_nLevel = dlg.m_nLevel;
+    // Always from the loaded image, so noise never piles up; OK at the same level gives a new
+    // pattern because the generator runs on.
+    CorruptImage(m_imageOriginal, m_imageShown, m_nLevel);
+    m_wndView.DrawImage();
 }
 
 void CMainFrame::OnUpdateSetCorruption(CCmdUI* pCmdUI)

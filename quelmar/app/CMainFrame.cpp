@@ -1,5 +1,6 @@
 #include "quelmar/app/CMainFrame.h"
 
+#include "quelmar/filter/MedianFilter.h"
 #include "shared/shell/Resource.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
@@ -17,10 +18,16 @@ CMainFrame::~CMainFrame() = default;
 
 void CMainFrame::OnFileLoad()
 {
-    // Loading comes with the frame's commands.
+    // A refused file leaves the title and the view alone.
+    if (!LoadChosenFile(m_image))
+        return;
+    UpdateTitle();
+    m_wndView.DrawImage();
 }
 
 void CMainFrame::OnSetFilter()
 {
-    // Filtering comes with the frame's commands.
+    // False only when the working memory could not be had: the image is as it was.
+    if (FilterImage(m_image))
+        m_wndView.DrawImage();
 }

@@ -1,8 +1,16 @@
 #include "shared/shell/CShellFrame.h"
 
 #include "platform/ui/CCmdUI.h"
+#include "platform/ui/CColorDialog.h"
+#include "platform/ui/CFileDialog.h"
 #include "platform/ui/CWinApp.h"
 #include "shared/shell/Resource.h"
+
+namespace {
+
+constexpr LPCTSTR kBitmapFilter = u"Bitmap Images (*.bmp)|*.bmp||";
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CShellFrame, CFrameWnd)
     ON_WM_CREATE()
@@ -86,14 +94,35 @@ BOOL CShellFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
+BOOL CShellFrame::LoadChosenFile(CRgbaImage& image)
+{
+    // Neither OFN_FILEMUSTEXIST nor OFN_HIDEREADONLY: a typed name of a missing file is
+    // accepted, and the reader says that it cannot open it.
+    CFileDialog dlg(TRUE, nullptr, nullptr, 0, kBitmapFilter, this);
+    if (dlg.DoModal() != IDOK)
+        return FALSE;
+    if (!image.LoadBmp(dlg.GetPathName()))
+        return FALSE;
+    m_strFileTitle = dlg.GetFileTitle();
+    return TRUE;
+}
+
 void CShellFrame::OnSetBackground()
 {
-    // The colour dialog comes with the frame's commands.
+    CColorDialog dlg(m_wndView.m_crBackground, CC_RGBINIT | CC_FULLOPEN | CC_ANYCOLOR, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    m_wndView.m_crBackground = dlg.GetColor();
+    m_wndView.DrawImage();
 }
 
 void CShellFrame::OnFileSave()
 {
-    // The save dialog comes with the frame's commands.
+    CFileDialog dlg(FALSE, u"bmp", m_strFileTitle + m_strSaveSuffix, OFN_OVERWRITEPROMPT, kBitmapFilter, this);
+    if (dlg.DoModal() != IDOK)
+        return;
+    // The writer tells the user of a failure itself; nothing else changes either way.
+    ShownImage().SaveBmp(dlg.GetPathName());
 }
 
 void CShellFrame::OnUpdateFileSave(CCmdUI* pCmdUI)

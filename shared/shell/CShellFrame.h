@@ -43,6 +43,12 @@ protected:
     afx_msg void OnFileSave();
     afx_msg void OnUpdateFileSave(CCmdUI* pCmdUI);
 
+    // The steps of Load both programs share: the open dialog for a BMP file, then the reader
+    // into `image`. True once the file is read, with m_strFileTitle naming it (the name without
+    // folder and last extension); the window title and the view are left to the caller. A
+    // cancelled dialog or a refused file changes nothing else (the reader has said why).
+    BOOL LoadChosenFile(CRgbaImage& image);
+
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
     CChildView m_wndView;

@@ -14,6 +14,7 @@ const ProgramExpectations& Expected()
         {"Load", "Save", "Background", "Corrupt"},
         {"Load file", "Save corrupted file", "Set background color", "Corrupt image"},
         ID_SET_CORRUPTION,
+        "_corrupted",
         "About Mottlix",
         {"Mottlix", "Corrupts 24-bit BMP files by destructive noise", "For demonstration purposes only"},
     };

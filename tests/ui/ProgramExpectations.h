@@ -14,6 +14,7 @@ struct ProgramExpectations
     std::vector<std::string> tooltips;        // per button, gaps skipped
     std::vector<std::string> prompts;         // per button, gaps skipped
     UINT imageCommand;                        // Filter or Corruption
+    std::string saveSuffix;                   // follows the file title in Save's default name
     std::string aboutCaption;
     std::vector<std::string> aboutTexts;      // the static texts, template order
 };

@@ -2,38 +2,14 @@
 // InitInstance: title, bars, menus, command states, accelerators, popup, About box, and what
 // the view draws, read back from the screen.
 
-#include "platform/ui/CCmdUI.h"
-#include "platform/ui/CMenu.h"
-#include "platform/ui/CSurfaceWindow.h"
-#include "platform/ui/CWinApp.h"
-#include "shared/shell/CShellFrame.h"
-#include "shared/shell/Resource.h"
-#include "tests/support/TestFiles.h"
 #include "tests/ui/ProgramExpectations.h"
-#include "tests/ui/ScriptedPresenter.h"
+#include "tests/ui/ProgramFixture.h"
 
-#include <gtest/gtest.h>
-
-#include <QAction>
-#include <QApplication>
 #include <QDialog>
-#include <QEventLoop>
 #include <QLabel>
-#include <QMainWindow>
-#include <QMenu>
-#include <QMenuBar>
 #include <QPushButton>
-#include <QScreen>
-#include <QTest>
-#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
-
-#include <algorithm>
-#include <cstring>
-#include <functional>
-#include <string>
-#include <vector>
 
 namespace {
 
@@ -52,93 +28,6 @@ int OpaquePixels(const QIcon& icon, int size)
             opaque += qAlpha(image.pixel(x, y)) == 255;
     return opaque;
 }
-
-class ProgramTest : public ::testing::Test
-{
-protected:
-    void SetUp() override
-    {
-        ASSERT_TRUE(AfxGetApp()->InitInstance());
-        frame = dynamic_cast<CShellFrame*>(AfxGetMainWnd());
-        ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget()));
-        Idle();
-    }
-
-    void TearDown() override
-    {
-        if (CWnd* main = AfxGetMainWnd())
-            main->DestroyWindow();
-        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-    }
-
-    // Runs the event loop until it has nothing left to do and waits, which is when the
-    // idle-time command states are applied.
-    static void Idle()
-    {
-        QEventLoop loop;
-        QTimer::singleShot(30, &loop, &QEventLoop::quit);
-        loop.exec();
-    }
-
-    QMainWindow* Window() const { return static_cast<QMainWindow*>(frame->GetWidget()); }
-    QMenuBar* MenuBar() const { return static_cast<QMenuBar*>(frame->GetMenu()->GetWidget()); }
-    QMenu* Popup(int index) const { return MenuBar()->actions().at(index)->menu(); }
-    QAction* Item(int popup, const QString& text) const
-    {
-        for (QAction* action : Popup(popup)->actions())
-            if (action->text() == text)
-                return action;
-        return nullptr;
-    }
-    QAction* Button(UINT nID) const
-    {
-        for (int i = 0; i < frame->ToolBar().GetCount(); ++i)
-            if (frame->ToolBar().GetItemID(i) == nID)
-                return frame->ToolBar().GetItemAction(i);
-        return nullptr;
-    }
-    std::string Status() const { return frame->StatusBar().GetPaneText(0).ToUtf8(); }
-    std::string Title() const
-    {
-        CString title;
-        frame->GetWindowText(title);
-        return title.ToUtf8();
-    }
-    // Opens a popup of the menu bar as the user would, reads its items' states, closes it.
-    std::vector<std::pair<bool, bool>> StatesWhenOpened(int popup) const
-    {
-        QMenu* menu = Popup(popup);
-        menu->popup(Window()->mapToGlobal(QPoint(10, 10)));
-        std::vector<std::pair<bool, bool>> states;
-        for (QAction* action : menu->actions())
-            if (!action->isSeparator())
-                states.push_back({action->isEnabled(), action->isChecked()});
-        menu->hide();
-        return states;
-    }
-    // Right-clicks the view at a client point (device pixels) and hands the popup that opens
-    // to `inspect`, which must close it.
-    void RightClickView(QPoint devicePoint, const std::function<void(QMenu*)>& inspect)
-    {
-        CSurfaceWindow* surface = frame->View().GetSurface();
-        const double ratio = surface->devicePixelRatio();
-        bool seen = false;
-        QTimer::singleShot(50, [&] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            seen = popup != nullptr;
-            if (popup)
-                inspect(popup);
-            if (QApplication::activePopupWidget())
-                QApplication::activePopupWidget()->close();
-        });
-        QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(qRound(devicePoint.x() / ratio), qRound(devicePoint.y() / ratio)));
-        EXPECT_TRUE(seen);
-    }
-
-    CShellFrame* frame = nullptr;
-    ScriptedPresenter presenter;
-};
 
 TEST_F(ProgramTest, StartsTitledWithReadyAndBothBarsDockedAsCreated)
 {
@@ -375,38 +264,6 @@ TEST_F(ProgramTest, ExitAndTheCloseButtonEndTheMainWindow)
 // Drawing: the view's client area read back from the screen after DrawImage.
 class ViewDrawingTest : public ProgramTest
 {
-protected:
-    // Resizes the frame so that the view's client area is width x height device pixels.
-    void SetClientSize(int width, int height)
-    {
-        CChildView& view = frame->View();
-        const double ratio = view.GetSurface()->devicePixelRatio();
-        CRect client;
-        view.GetClientRect(&client);
-        const QSize delta(qRound((width - client.Width()) / ratio), qRound((height - client.Height()) / ratio));
-        Window()->resize(Window()->size() + delta);
-        ASSERT_TRUE(QTest::qWaitFor([&] {
-            view.GetClientRect(&client);
-            return client.Width() == width && client.Height() == height;
-        }, 2000)) << client.Width() << "x" << client.Height();
-        Idle();
-    }
-
-    // Draws, then reads the client area back from the screen, top row first, device pixels.
-    std::vector<std::uint32_t> DrawAndRead()
-    {
-        frame->View().DrawImage();
-        CSurfaceWindow* surface = frame->View().GetSurface();
-        const QImage shot = surface->screen()->grabWindow(surface->winId()).toImage().convertToFormat(QImage::Format_RGBA8888);
-        CRect client;
-        frame->View().GetClientRect(&client);
-        EXPECT_EQ(shot.size(), QSize(client.Width(), client.Height()));
-        std::vector<std::uint32_t> pixels(static_cast<std::size_t>(client.Width()) * client.Height());
-        for (int y = 0; y < client.Height() && y < shot.height(); ++y)
-            std::memcpy(&pixels[static_cast<std::size_t>(y) * client.Width()], shot.constScanLine(y),
-                        static_cast<std::size_t>(std::min(client.Width(), shot.width())) * 4);
-        return pixels;
-    }
 };
 
 TEST_F(ViewDrawingTest, WithoutAnImageEveryPixelIsTheBackground)
@@ -435,25 +292,12 @@ TEST_F(ViewDrawingTest, TheImageLandsAtTheRasterPositionAndIsCutOffAtTheEdges)
         {400, 300, 399, 10},   // x raised to 1
         {302, 202, 31, 17},    // odd image sizes
     };
-    const std::uint32_t background = Rgba(255, 245, 221);
     for (const Case& c : cases) {
         SetClientSize(c.clientWidth, c.clientHeight);
         CRgbaImage& image = frame->ShownImage();
         MakeF(image, c.imageWidth, c.imageHeight);
         const std::vector<std::uint32_t> pixels = DrawAndRead();
-        const CPoint raster = CChildView::RasterPosition(c.clientWidth, c.clientHeight, c.imageWidth, c.imageHeight);
-        std::size_t wrong = 0;
-        for (int row = 0; row < c.clientHeight; ++row) {
-            for (int x = 0; x < c.clientWidth; ++x) {
-                // Image row j covers the window row raster.y - 1 - j counted from the bottom,
-                // which is row clientHeight - raster.y + j from the top.
-                const int i = x - raster.x;
-                const int j = row - (c.clientHeight - raster.y);
-                const bool inImage = i >= 0 && i < c.imageWidth && j >= 0 && j < c.imageHeight;
-                const std::uint32_t expected = inImage ? image.m_pData[j * c.imageWidth + i] : background;
-                wrong += pixels[static_cast<std::size_t>(row) * c.clientWidth + x] != expected;
-            }
-        }
+        const std::size_t wrong = WrongPixels(pixels, image, RGB(255, 245, 221));
         EXPECT_EQ(wrong, 0u) << c.clientWidth << "x" << c.clientHeight << " image " << c.imageWidth << "x" << c.imageHeight;
     }
 }

@@ -14,6 +14,7 @@ const ProgramExpectations& Expected()
         {"Load", "Save", "Background", "Filter"},
         {"Load file", "Save filtered file", "Set background color", "Filter quelmar filter"},
         ID_SET_FILTER,
+        "_restored",
         "About Quelmar",
         {"Quelmar Filter", "Filters 24-bit BMP files by quelmar filter", "For demonstration purposes only"},
     };

@@ -1,0 +1,31 @@
+// The filter program's Filter command: each pass is the library's FilterImage on the loaded
+// image, in place, shown at once.
+
+#include "quelmar/app/CMainFrame.h"
+#include "quelmar/filter/MedianFilter.h"
+#include "tests/ui/ProgramFixture.h"
+
+namespace {
+
+TEST_F(CommandTest, EachFilterPassIsTheLibrarysPassShownAtOnce)
+{
+    SetClientSize(200, 150);
+    auto* mainFrame = dynamic_cast<CMainFrame*>(frame);
+    ASSERT_NE(mainFrame, nullptr);
+    // Odd sizes and noise everywhere, so that every pass changes pixels.
+    CRgbaImage expected;
+    MakeRandom(expected, 37, 23, 11);
+    Load(WriteBmp("noisy.bmp", expected));
+    const std::uint32_t* buffer = mainFrame->m_image.m_pData;
+
+    for (int pass = 1; pass <= 2; ++pass) {
+        ASSERT_TRUE(FilterImage(expected));
+        Command(ID_SET_FILTER);
+        EXPECT_TRUE(SamePixels(mainFrame->m_image, expected)) << "pass " << pass;
+        EXPECT_EQ(mainFrame->m_image.m_pData, buffer) << "in place";
+        EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221)), 0u) << "pass " << pass;
+    }
+    EXPECT_EQ(presenter.asked.size(), 1u);  // the open dialog only
+}
+
+}  // namespace
