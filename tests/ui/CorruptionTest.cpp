@@ -51,16 +51,19 @@ struct LevelDialog
 };
 
 // Runs `open`, which shows a level dialog modally, and hands the dialog to `act` once it is
-// up; `act` must end it. A dialog left open is cancelled, so that a failed check cannot hang
+// active; `act` must end it. A dialog left open is cancelled, so that a failed check cannot hang
 // the test.
 void WithLevelDialog(const std::function<void()>& open, const std::function<void(const LevelDialog&)>& act)
 {
     bool seen = false;
+    int polls = 0;
     QTimer poll;
     poll.setInterval(20);
     QObject::connect(&poll, &QTimer::timeout, [&] {
         auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        if (!box || !box->isVisible() || seen)
+        // Up and active, so that the keyboard focus is where the user would find it; past five
+        // seconds it is taken as it is, and the checks say what is wrong.
+        if (!box || !box->isVisible() || seen || (!box->isActiveWindow() && ++polls < 250))
             return;
         seen = true;
         poll.stop();
