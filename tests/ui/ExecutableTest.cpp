@@ -141,6 +141,12 @@ struct Program
     const char* title;
 };
 
+// Test names and failure messages show the program's name, not the parameter's bytes.
+void PrintTo(const Program& program, std::ostream* out)
+{
+    *out << program.name;
+}
+
 class ExecutableTest : public ::testing::TestWithParam<Program>
 {
 };
@@ -189,6 +195,11 @@ struct Demonstration
     const char* impulse;        // the same operation by the tool: arguments before IN OUT
     const char* savedName;      // what Save offers, with the extension the dialog adds
 };
+
+void PrintTo(const Demonstration& demonstration, std::ostream* out)
+{
+    *out << demonstration.name;
+}
 
 class DemonstrationTest : public ::testing::TestWithParam<Demonstration>
 {
