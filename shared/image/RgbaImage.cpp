@@ -4,6 +4,7 @@
 #include "platform/core/CFile.h"
 #include "shared/image/BmpLayout.h"
 #include "shared/image/LargeBuffer.h"
+#include "shared/image/PixelRows.h"
 
 #include <cstdint>
 #include <cstring>
@@ -34,58 +35,6 @@ LargeArray<std::uint8_t> AllocateBytes(std::uint64_t count)
     if (count > std::numeric_limits<std::size_t>::max())
         return nullptr;
     return AllocateLargeArray<std::uint8_t>(static_cast<std::size_t>(count));
-}
-
-// Pixel conversion, four pixels (twelve file bytes) at a time where the row allows: the
-// bytes are moved as 32-bit words, which the compiler keeps in registers and vectorises.
-std::uint32_t LoadWord(const std::uint8_t* p)
-{
-    std::uint32_t w;
-    std::memcpy(&w, p, 4);
-    return w;  // little-endian hosts only, like the file format itself
-}
-
-void StoreWord(std::uint8_t* p, std::uint32_t w)
-{
-    std::memcpy(p, &w, 4);
-}
-
-// 0x00BBGGRR <-> 0x00RRGGBB: the file stores blue first, memory red first.
-std::uint32_t SwapRedBlue(std::uint32_t v)
-{
-    return ((v >> 16) & 0xFF) | (v & 0xFF00) | ((v & 0xFF) << 16);
-}
-
-void RowFromFile(std::uint32_t* dst, const std::uint8_t* src, std::int64_t width, std::uint32_t alpha)
-{
-    std::int64_t x = 0;
-    for (; x + 4 <= width; x += 4, src += 12) {
-        const std::uint32_t w0 = LoadWord(src), w1 = LoadWord(src + 4), w2 = LoadWord(src + 8);
-        dst[x] = SwapRedBlue(w0 & 0xFFFFFF) | alpha;
-        dst[x + 1] = SwapRedBlue((w0 >> 24) | ((w1 & 0xFFFF) << 8)) | alpha;
-        dst[x + 2] = SwapRedBlue((w1 >> 16) | ((w2 & 0xFF) << 16)) | alpha;
-        dst[x + 3] = SwapRedBlue(w2 >> 8) | alpha;
-    }
-    for (; x < width; ++x, src += 3)
-        dst[x] = src[2] | (static_cast<std::uint32_t>(src[1]) << 8) | (static_cast<std::uint32_t>(src[0]) << 16) | alpha;
-}
-
-void RowToFile(std::uint8_t* dst, const std::uint32_t* src, std::int64_t width)
-{
-    std::int64_t x = 0;
-    for (; x + 4 <= width; x += 4, dst += 12) {
-        const std::uint32_t p0 = SwapRedBlue(src[x]), p1 = SwapRedBlue(src[x + 1]);
-        const std::uint32_t p2 = SwapRedBlue(src[x + 2]), p3 = SwapRedBlue(src[x + 3]);
-        StoreWord(dst, p0 | (p1 << 24));
-        StoreWord(dst + 4, (p1 >> 8) | (p2 << 16));
-        StoreWord(dst + 8, (p2 >> 16) | (p3 << 8));
-    }
-    for (; x < width; ++x, dst += 3) {
-        const std::uint32_t pixel = src[x];
-        dst[0] = static_cast<std::uint8_t>(pixel >> 16);
-        dst[1] = static_cast<std::uint8_t>(pixel >> 8);
-        dst[2] = static_cast<std::uint8_t>(pixel);
-    }
 }
 
 }  // namespace

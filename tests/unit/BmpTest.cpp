@@ -38,7 +38,11 @@ std::uint32_t Stride(std::int32_t width)
 
 TEST_F(BmpTest, RoundTripsEveryWidthAndHeightUpToEleven)
 {
-    for (int w = 1; w <= 11; ++w) {
+    // Then widths around the sixteen pixels that the vector conversion moves at once.
+    std::vector<int> widths = {15, 16, 17, 31, 32, 33, 47, 48, 49, 67};
+    for (int w = 1; w <= 11; ++w)
+        widths.push_back(w);
+    for (int w : widths) {
         for (int h = 1; h <= 11; ++h) {
             CRgbaImage original;
             MakeRandom(original, w, h, static_cast<std::uint32_t>(w * 100 + h), 7);
