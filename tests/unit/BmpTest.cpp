@@ -215,6 +215,19 @@ TEST_F(BmpTest, MissingOrHeldFilesCannotBeOpened)
     EXPECT_TRUE(image.LoadBmp(dir.WidePath("held.bmp")));
 }
 
+// A read the system fails (not the end of a file): the process's own memory file, whose first
+// bytes lie at an address that is never mapped, reports EIO.
+TEST_F(BmpTest, AReadErrorIsToldAsSuch)
+{
+    CRgbaImage image;
+    MakeF(image, 3, 3);
+    CRgbaImage before;
+    MakeF(before, 3, 3);
+    EXPECT_FALSE(image.LoadBmp(u"/proc/self/mem"));
+    EXPECT_EQ(messages.Texts(), std::vector<std::string>{"Cannot read a file!"});
+    EXPECT_TRUE(SameColours(image, before));
+}
+
 TEST_F(BmpTest, SavingOverALongerFileReplacesItCompletely)
 {
     WriteAll(dir.Path("long.bmp"), Bytes(1000, 0xAB));
