@@ -21,41 +21,33 @@ Extent ExtentOf(const CRgbaImage& image)
     return {static_cast<std::size_t>(image.m_nWidth), static_cast<std::size_t>(image.m_nHeight)};
 }
 
+#if defined(MOTTLIX_NOISE_AVX2)
+constexpr bool kAvx2Built = true;
+#else
+constexpr bool kAvx2Built = false;
+#endif
+
 CorruptRunFn RunKernel(NoiseKernel kernel)
 {
+    switch (ResolveKernel(kernel, kAvx2Built)) {
 #if defined(MOTTLIX_NOISE_AVX2)
-    if ((kernel == NoiseKernel::Best || kernel == NoiseKernel::Avx2) && __builtin_cpu_supports("avx2"))
+    case VectorKernel::Avx2:
         return CorruptRunAvx2;
 #endif
 #if defined(__SSE2__)
-    if (kernel != NoiseKernel::Portable)
+    case VectorKernel::Sse2:
         return CorruptRunSse2;
 #endif
-    return CorruptRunPortable;
+    default:
+        return CorruptRunPortable;
+    }
 }
 
 }  // namespace
 
 bool NoiseKernelAvailable(NoiseKernel kernel)
 {
-    switch (kernel) {
-    case NoiseKernel::Best:
-    case NoiseKernel::Portable:
-        return true;
-    case NoiseKernel::Sse2:
-#if defined(__SSE2__)
-        return true;
-#else
-        return false;
-#endif
-    case NoiseKernel::Avx2:
-#if defined(MOTTLIX_NOISE_AVX2)
-        return __builtin_cpu_supports("avx2");
-#else
-        return false;
-#endif
-    }
-    return false;
+    return KernelAvailable(kernel, kAvx2Built);
 }
 
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level)

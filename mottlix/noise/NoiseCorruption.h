@@ -15,18 +15,12 @@
 
 #include "mottlix/noise/NoiseGenerator.h"
 #include "shared/image/RgbaImage.h"
+#include "shared/image/VectorKernel.h"
 
 #include <cstdint>
 
-// Which kernel the fast form runs. Best picks the widest the processor has; a kernel the
-// processor lacks falls back to a narrower one.
-enum class NoiseKernel
-{
-    Best,
-    Portable,  // plain C++
-    Sse2,      // x86-64 baseline
-    Avx2,
-};
+// Which kernel the fast form runs (see VectorKernel.h).
+using NoiseKernel = VectorKernel;
 
 bool NoiseKernelAvailable(NoiseKernel kernel);
 

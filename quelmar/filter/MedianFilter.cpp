@@ -32,17 +32,26 @@ std::uint8_t* Bytes(CRgbaImage& image)
     return reinterpret_cast<std::uint8_t*>(image.m_pData);
 }
 
+#if defined(QUELMAR_FILTER_AVX2)
+constexpr bool kAvx2Built = true;
+#else
+constexpr bool kAvx2Built = false;
+#endif
+
 FilterRowFn RowKernel(FilterKernel kernel)
 {
+    switch (ResolveKernel(kernel, kAvx2Built)) {
 #if defined(QUELMAR_FILTER_AVX2)
-    if ((kernel == FilterKernel::Best || kernel == FilterKernel::Avx2) && __builtin_cpu_supports("avx2"))
+    case VectorKernel::Avx2:
         return FilterRowAvx2;
 #endif
 #if defined(__SSE2__)
-    if (kernel != FilterKernel::Portable)
+    case VectorKernel::Sse2:
         return FilterRowSse2;
 #endif
-    return FilterRowPortable;
+    default:
+        return FilterRowPortable;
+    }
 }
 
 // Edge-replicated copy of one image row (see MedianRows.h).
@@ -57,24 +66,7 @@ void CopyRow(std::uint32_t* copy, const std::uint32_t* row, std::int32_t width)
 
 bool FilterKernelAvailable(FilterKernel kernel)
 {
-    switch (kernel) {
-    case FilterKernel::Best:
-    case FilterKernel::Portable:
-        return true;
-    case FilterKernel::Sse2:
-#if defined(__SSE2__)
-        return true;
-#else
-        return false;
-#endif
-    case FilterKernel::Avx2:
-#if defined(QUELMAR_FILTER_AVX2)
-        return __builtin_cpu_supports("avx2");
-#else
-        return false;
-#endif
-    }
-    return false;
+    return KernelAvailable(kernel, kAvx2Built);
 }
 
 bool FilterImage(CRgbaImage& image)

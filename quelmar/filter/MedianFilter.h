@@ -9,18 +9,12 @@
 
 #include "quelmar/filter/PlaneAllocator.h"
 #include "shared/image/RgbaImage.h"
+#include "shared/image/VectorKernel.h"
 
 #include <cstdint>
 
-// Which row kernel the fast form runs. Best picks the widest the processor has; a kernel the
-// processor lacks falls back to a narrower one.
-enum class FilterKernel
-{
-    Best,
-    Portable,  // plain C++
-    Sse2,      // x86-64 baseline
-    Avx2,
-};
+// Which row kernel the fast form runs (see VectorKernel.h).
+using FilterKernel = VectorKernel;
 
 bool FilterKernelAvailable(FilterKernel kernel);
 
