@@ -1,5 +1,6 @@
 #include "mottlix/resources/MottlixResources.h"
 
+#include "shared/resources/ShellResources.h"
 #include "shared/shell/Resource.h"
 
 namespace
@@ -83,83 +84,39 @@ const std::vector<std::string_view> kIconRows16 = {
     "8FFF888F8FF8F8FF",
 };
 
-constexpr BYTE kVirtKey = FVIRTKEY | FNOINVERT;
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
-
 CResourceSet MakeMottlixResources()
 {
-    return CResourceSet{
-        .menus = {
-            {IDR_MAINFRAME, {
-                {0, u"&File", {{ID_FILE_LOAD, u"&Load..."}, {ID_FILE_SAVE, u"&Save..."}, {}, {ID_APP_EXIT, u"E&xit"}}},
-                {0, u"&View", {{ID_VIEW_TOOLBAR, u"&Toolbar"}, {ID_VIEW_STATUS_BAR, u"&Status Bar"}}},
-                {0, u"&Set", {{ID_SET_BACKGROUND, u"&Background..."}, {ID_SET_CORRUPTION, u"&Corruption..."}}},
-                {0, u"&Help", {{ID_APP_ABOUT, u"&About Mottlix..."}}},
-            }},
-        },
-        .toolBars = {
-            {IDR_MAINFRAME, 16, 16, {ID_FILE_LOAD, ID_FILE_SAVE, ID_SEPARATOR, ID_SET_BACKGROUND, ID_SET_CORRUPTION}},
-        },
-        .bitmaps = {
-            {IDR_MAINFRAME, 64, 16, kStandardPalette, kToolBarRows},
-        },
-        .icons = {
-            {IDR_MAINFRAME, {
-                {IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32},
-                {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16},
-            }},
-        },
-        .accelerators = {
-            {IDR_MAINFRAME, {
-                {kVirtKey | FCONTROL, 'C', ID_EDIT_COPY},
-                {kVirtKey | FCONTROL, 'V', ID_EDIT_PASTE},
-                {kVirtKey | FALT, VK_BACK, ID_EDIT_UNDO},
-                {kVirtKey | FSHIFT, VK_DELETE, ID_EDIT_CUT},
-                {kVirtKey, VK_F6, ID_NEXT_PANE},
-                {kVirtKey | FSHIFT, VK_F6, ID_PREV_PANE},
-                {kVirtKey | FCONTROL, VK_INSERT, ID_EDIT_COPY},
-                {kVirtKey | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-                {kVirtKey | FCONTROL, 'X', ID_EDIT_CUT},
-                {kVirtKey | FCONTROL, 'Z', ID_EDIT_UNDO},
-            }},
-        },
-        .strings = {
-            {IDR_MAINFRAME, u"Mottlix"},
-            {AFX_IDS_APP_TITLE, u"Mottlix"},
-            {AFX_IDS_IDLEMESSAGE, u"Ready"},
-            {ID_FILE_LOAD, u"Load file\nLoad"},
-            {ID_FILE_SAVE, u"Save corrupted file\nSave"},
-            {ID_SET_BACKGROUND, u"Set background color\nBackground"},
-            {ID_SET_CORRUPTION, u"Corrupt image\nCorrupt"},
-            {ID_APP_ABOUT, u"Display program information, version number and copyright\nAbout"},
-            {ID_APP_EXIT, u"Quit the application\nExit"},
-            {ID_VIEW_TOOLBAR, u"Show or hide the toolbar\nToggle ToolBar"},
-            {ID_VIEW_STATUS_BAR, u"Show or hide the status bar\nToggle StatusBar"},
-        },
-        .dialogs = {
-            {IDD_ABOUTBOX, u"About Mottlix", 0, 0, 249, 70, kDialogStyle, u"MS Sans Serif", 8, {
-                {u"STATIC", u"", IDC_STATIC, 7, 7, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON, 0, IDR_MAINFRAME},
-                {u"STATIC", u"Mottlix", IDC_STATIC, 39, 7, 48, 8, kLabelStyle | SS_NOPREFIX},
-                {u"STATIC", u"Corrupts 24-bit BMP files by destructive noise", IDC_STATIC, 39, 19, 152, 8, kLabelStyle},
-                {u"STATIC", u"For demonstration purposes only", IDC_STATIC, 39, 43, 102, 8, kLabelStyle},
-                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14,
-                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
-            }},
-            {IDD_CORRUPTION, u"Noise Corruption", 0, 0, 214, 77, kDialogStyle, u"MS Sans Serif", 8, {
-                {u"BUTTON", u"OK", IDOK, 52, 56, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
-                {u"BUTTON", u"Cancel", IDCANCEL, 111, 56, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
-                {u"msctls_trackbar32", u"Slider1", IDC_LEVEL_SLIDER, 10, 18, 146, 18,
-                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS | TBS_HORZ | TBS_BOTTOM},
-                {u"EDIT", u"", IDC_LEVEL_EDIT, 160, 16, 40, 14,
-                 WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL},
-                {u"STATIC", u"100", IDC_STATIC, 142, 36, 13, 8, kLabelStyle},
-                {u"STATIC", u"0", IDC_STATIC, 15, 36, 8, 8, kLabelStyle},
-                {u"STATIC", u"50", IDC_STATIC, 79, 36, 9, 8, kLabelStyle},
-                {u"BUTTON", u"Destructive Noise Level", IDC_STATIC, 7, 7, 200, 41, WS_CHILD | WS_VISIBLE | BS_GROUPBOX},
-            }},
-        },
-    };
+    CResourceSet resources = ShellResources({
+        .appName = u"Mottlix",
+        .imageCommand = ID_SET_CORRUPTION,
+        .imageItem = u"&Corruption...",
+        .imagePrompt = u"Corrupt image\nCorrupt",
+        .savePrompt = u"Save corrupted file\nSave",
+        .aboutItem = u"&About Mottlix...",
+        .aboutCaption = u"About Mottlix",
+        .aboutName = u"Mottlix",
+        .aboutNameWidth = 48,
+        .aboutDescription = u"Corrupts 24-bit BMP files by destructive noise",
+        .aboutDescriptionWidth = 152,
+        .toolBarRows = kToolBarRows,
+        .iconRows32 = kIconRows32,
+        .iconRows16 = kIconRows16,
+    });
+    // The noise level dialog, in template order (which is the tab order).
+    resources.dialogs.push_back(
+        {IDD_CORRUPTION, u"Noise Corruption", 0, 0, 214, 77, kDialogStyle, u"MS Sans Serif", 8, {
+            {u"BUTTON", u"OK", IDOK, 52, 56, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_DEFPUSHBUTTON},
+            {u"BUTTON", u"Cancel", IDCANCEL, 111, 56, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | BS_PUSHBUTTON},
+            {u"msctls_trackbar32", u"Slider1", IDC_LEVEL_SLIDER, 10, 18, 146, 18,
+             WS_CHILD | WS_VISIBLE | WS_TABSTOP | TBS_AUTOTICKS | TBS_HORZ | TBS_BOTTOM},
+            {u"EDIT", u"", IDC_LEVEL_EDIT, 160, 16, 40, 14,
+             WS_CHILD | WS_VISIBLE | WS_BORDER | WS_TABSTOP | ES_READONLY | ES_AUTOHSCROLL},
+            {u"STATIC", u"100", IDC_STATIC, 142, 36, 13, 8, kLabelStyle},
+            {u"STATIC", u"0", IDC_STATIC, 15, 36, 8, 8, kLabelStyle},
+            {u"STATIC", u"50", IDC_STATIC, 79, 36, 9, 8, kLabelStyle},
+            {u"BUTTON", u"Destructive Noise Level", IDC_STATIC, 7, 7, 200, 41, WS_CHILD | WS_VISIBLE | BS_GROUPBOX},
+        }});
+    return resources;
 }
 
 } // namespace

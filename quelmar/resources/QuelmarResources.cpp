@@ -1,5 +1,6 @@
 #include "quelmar/resources/QuelmarResources.h"
 
+#include "shared/resources/ShellResources.h"
 #include "shared/shell/Resource.h"
 
 namespace
@@ -82,71 +83,24 @@ const std::vector<std::string_view> kIconRows16 = {
     "F8F8F8F8F8F8F8F8",
 };
 
-constexpr BYTE kVirtKey = FVIRTKEY | FNOINVERT;
-constexpr DWORD kDialogStyle = WS_POPUP | WS_CAPTION | WS_SYSMENU | DS_MODALFRAME | DS_SETFONT;
-constexpr DWORD kLabelStyle = WS_CHILD | WS_VISIBLE | WS_GROUP | SS_LEFT;
-
 CResourceSet MakeQuelmarResources()
 {
-    return CResourceSet{
-        .menus = {
-            {IDR_MAINFRAME, {
-                {0, u"&File", {{ID_FILE_LOAD, u"&Load..."}, {ID_FILE_SAVE, u"&Save..."}, {}, {ID_APP_EXIT, u"E&xit"}}},
-                {0, u"&View", {{ID_VIEW_TOOLBAR, u"&Toolbar"}, {ID_VIEW_STATUS_BAR, u"&Status Bar"}}},
-                {0, u"&Set", {{ID_SET_BACKGROUND, u"&Background..."}, {ID_SET_FILTER, u"&Filter"}}},
-                {0, u"&Help", {{ID_APP_ABOUT, u"&About Filter..."}}},
-            }},
-        },
-        .toolBars = {
-            {IDR_MAINFRAME, 16, 16, {ID_FILE_LOAD, ID_FILE_SAVE, ID_SEPARATOR, ID_SET_BACKGROUND, ID_SET_FILTER}},
-        },
-        .bitmaps = {
-            {IDR_MAINFRAME, 64, 16, kStandardPalette, kToolBarRows},
-        },
-        .icons = {
-            {IDR_MAINFRAME, {
-                {IDR_MAINFRAME, 32, 32, kStandardPalette, kIconRows32},
-                {IDR_MAINFRAME, 16, 16, kStandardPalette, kIconRows16},
-            }},
-        },
-        .accelerators = {
-            {IDR_MAINFRAME, {
-                {kVirtKey | FCONTROL, 'C', ID_EDIT_COPY},
-                {kVirtKey | FCONTROL, 'V', ID_EDIT_PASTE},
-                {kVirtKey | FALT, VK_BACK, ID_EDIT_UNDO},
-                {kVirtKey | FSHIFT, VK_DELETE, ID_EDIT_CUT},
-                {kVirtKey, VK_F6, ID_NEXT_PANE},
-                {kVirtKey | FSHIFT, VK_F6, ID_PREV_PANE},
-                {kVirtKey | FCONTROL, VK_INSERT, ID_EDIT_COPY},
-                {kVirtKey | FSHIFT, VK_INSERT, ID_EDIT_PASTE},
-                {kVirtKey | FCONTROL, 'X', ID_EDIT_CUT},
-                {kVirtKey | FCONTROL, 'Z', ID_EDIT_UNDO},
-            }},
-        },
-        .strings = {
-            {IDR_MAINFRAME, u"Quelmar"},
-            {AFX_IDS_APP_TITLE, u"Quelmar"},
-            {AFX_IDS_IDLEMESSAGE, u"Ready"},
-            {ID_FILE_LOAD, u"Load file\nLoad"},
-            {ID_FILE_SAVE, u"Save filtered file\nSave"},
-            {ID_SET_BACKGROUND, u"Set background color\nBackground"},
-            {ID_SET_FILTER, u"Filter quelmar filter\nFilter"},
-            {ID_APP_ABOUT, u"Display program information, version number and copyright\nAbout"},
-            {ID_APP_EXIT, u"Quit the application\nExit"},
-            {ID_VIEW_TOOLBAR, u"Show or hide the toolbar\nToggle ToolBar"},
-            {ID_VIEW_STATUS_BAR, u"Show or hide the status bar\nToggle StatusBar"},
-        },
-        .dialogs = {
-            {IDD_ABOUTBOX, u"About Quelmar", 0, 0, 249, 70, kDialogStyle, u"MS Sans Serif", 8, {
-                {u"STATIC", u"", IDC_STATIC, 7, 7, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON, 0, IDR_MAINFRAME},
-                {u"STATIC", u"Quelmar Filter", IDC_STATIC, 39, 7, 103, 8, kLabelStyle | SS_NOPREFIX},
-                {u"STATIC", u"Filters 24-bit BMP files by quelmar filter", IDC_STATIC, 39, 19, 172, 8, kLabelStyle},
-                {u"STATIC", u"For demonstration purposes only", IDC_STATIC, 39, 43, 102, 8, kLabelStyle},
-                {u"BUTTON", u"OK", IDOK, 192, 49, 50, 14,
-                 WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
-            }},
-        },
-    };
+    return ShellResources({
+        .appName = u"Quelmar",
+        .imageCommand = ID_SET_FILTER,
+        .imageItem = u"&Filter",
+        .imagePrompt = u"Filter quelmar filter\nFilter",
+        .savePrompt = u"Save filtered file\nSave",
+        .aboutItem = u"&About Filter...",
+        .aboutCaption = u"About Quelmar",
+        .aboutName = u"Quelmar Filter",
+        .aboutNameWidth = 103,
+        .aboutDescription = u"Filters 24-bit BMP files by quelmar filter",
+        .aboutDescriptionWidth = 172,
+        .toolBarRows = kToolBarRows,
+        .iconRows32 = kIconRows32,
+        .iconRows16 = kIconRows16,
+    });
 }
 
 } // namespace
