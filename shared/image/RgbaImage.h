@@ -27,7 +27,8 @@ public:
     // Every byte of every pixel to 0.
     void Clear();
 
-    // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself.
+    // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself. The format
+    // itself is BmpCodec's; this adds the file and the messages.
     bool LoadBmp(LPCTSTR path);
     // Writes the record as a bottom-up 24-bit BMP file; tells the user of a failure itself.
     bool SaveBmp(LPCTSTR path) const;

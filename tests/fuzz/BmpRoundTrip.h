@@ -1,10 +1,10 @@
 #pragma once
 // The property the BMP fuzzer checks on every input, shared with the regression test that
-// replays what the fuzzer once found: whatever loads is a well-formed record, saves, and
-// loads back as the same pixels.
+// replays what the fuzzer once found: whatever decodes is a well-formed record, encodes, and
+// decodes back as the same pixels. All in memory.
 
-#include <string>
+#include <cstdint>
+#include <span>
 
-// Loads `input`; when that succeeds, saves to `scratch` and reloads. False means the property
-// broke (the reason goes to stderr); a refused input is no failure.
-bool BmpRoundTripHolds(const std::string& input, const std::string& scratch);
+// False means the property broke (the reason goes to stderr); a refused input is no failure.
+bool BmpRoundTripHolds(std::span<const std::uint8_t> file);

@@ -1,3 +1,4 @@
+#include "shared/image/BmpCodec.h"
 #include "tests/fuzz/BmpRoundTrip.h"
 #include "tests/fuzz/SeedCorpus.h"
 #include "tests/support/RecordingMessages.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -23,7 +25,8 @@ std::vector<std::filesystem::path> FilesIn(const std::string& folder)
 }  // namespace
 
 // The seeds, and every input the fuzzer ever broke on (kept in regressions/), hold the round
-// trip that the fuzzer checks.
+// trip that the fuzzer checks; the file routine, which the fuzzer no longer goes through, reads
+// each of them exactly as the codec decodes it.
 TEST(FuzzRegressions, SeedsAndRecordedInputsHoldTheRoundTrip)
 {
     TempDir dir;
@@ -34,6 +37,19 @@ TEST(FuzzRegressions, SeedsAndRecordedInputsHoldTheRoundTrip)
     ASSERT_GE(inputs.size(), 10u);
     for (const auto& recorded : FilesIn(REGRESSIONS_DIR))
         inputs.push_back(recorded);
-    for (const auto& input : inputs)
-        EXPECT_TRUE(BmpRoundTripHolds(input.string(), dir.Path("out.bmp"))) << input;
+    for (const auto& input : inputs) {
+        const Bytes file = ReadAll(input.string());
+        EXPECT_TRUE(BmpRoundTripHolds(file)) << input;
+
+        CRgbaImage decoded;
+        const bool decodes = DecodeBmp(file, decoded) == BmpResult::Ok;
+        CRgbaImage loaded;
+        EXPECT_EQ(loaded.LoadBmp(CString::FromUtf8(input.string())), decodes) << input;
+        ASSERT_EQ(loaded.m_nWidth, decoded.m_nWidth) << input;
+        ASSERT_EQ(loaded.m_nHeight, decoded.m_nHeight) << input;
+        if (decodes) {
+            EXPECT_EQ(std::memcmp(loaded.m_pData, decoded.m_pData, static_cast<std::size_t>(loaded.m_nWidth) * loaded.m_nHeight * 4), 0)
+                << input;
+        }
+    }
 }

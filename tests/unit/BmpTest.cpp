@@ -1,4 +1,5 @@
 #include "platform/core/CFile.h"
+#include "shared/image/BmpCodec.h"
 #include "shared/image/RgbaImage.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
@@ -6,6 +7,7 @@
 #include <gtest/gtest.h>
 
 #include <climits>
+#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -51,11 +53,20 @@ TEST_F(BmpTest, RoundTripsEveryWidthAndHeightUpToEleven)
             ASSERT_EQ(file.size(), 54 + Stride(w) * h) << w << " x " << h;
             EXPECT_EQ(Bytes(file.begin() + 54, file.end()), StoreRows(original, false, Stride(w) - 3 * w));
 
+            // The codec on memory gives the very bytes the file routine wrote.
+            LargeArray<std::uint8_t> encoded;
+            std::size_t size = 0;
+            ASSERT_EQ(EncodeBmp(original, encoded, size), BmpResult::Ok);
+            ASSERT_EQ(Bytes(encoded.get(), encoded.get() + size), file) << w << " x " << h;
+
             CRgbaImage loaded;
             ASSERT_TRUE(loaded.LoadBmp(dir.WidePath("rt.bmp")));
             EXPECT_TRUE(SameColours(loaded, original)) << w << " x " << h;
             for (int i = 0; i < w * h; ++i)
                 ASSERT_EQ(loaded.m_pData[i] >> 24, 255u);
+            CRgbaImage decoded;
+            ASSERT_EQ(DecodeBmp(file, decoded), BmpResult::Ok);
+            EXPECT_EQ(std::memcmp(decoded.m_pData, loaded.m_pData, static_cast<std::size_t>(w) * h * 4), 0);
         }
     }
     EXPECT_TRUE(messages.messages.empty());
@@ -138,29 +149,30 @@ TEST_F(BmpTest, RefusesBadFilesWithTheirMessageAndKeepsThePicture)
         const char* name;
         HeaderEdit header;
         FileEdit file;
+        BmpResult result;     // the codec's, on the same bytes in memory
         const char* message;  // null: refused without a message
     };
     const char* notBmp = "The file is not of a BMP type!";
     const char* incomplete = "The image data is incomplete!";
     const Case cases[] = {
-        {"wrong magic", [](BmpBuilder& b) { b.type = 0x4D43; }, whole, notBmp},
-        {"empty file", asBuilt, [](Bytes& f) { f.clear(); }, notBmp},
-        {"ends in the file header", asBuilt, [](Bytes& f) { f.resize(10); }, notBmp},
-        {"ends in the info header", asBuilt, [](Bytes& f) { f.resize(40); }, notBmp},
-        {"32 bits", [](BmpBuilder& b) { b.bitCount = 32; }, whole, "The image is not of 24-bit format!"},
-        {"8 bits, compressed", [](BmpBuilder& b) { b.bitCount = 8; b.compression = 1; }, whole, "The image is not of 24-bit format!"},
-        {"bit fields", [](BmpBuilder& b) { b.compression = 3; }, whole, "The image is not of uncompressed format!"},
-        {"width 0", [](BmpBuilder& b) { b.width = 0; }, whole, nullptr},
-        {"width -1", [](BmpBuilder& b) { b.width = -1; }, whole, nullptr},
-        {"height 0", [](BmpBuilder& b) { b.height = 0; }, whole, nullptr},
-        {"height INT_MIN", [](BmpBuilder& b) { b.height = INT_MIN; }, whole, nullptr},
-        {"S below 3WH", [](BmpBuilder& b) { b.sizeImage = 3 * 3 * 4 - 1; }, whole, incomplete},
-        {"S from bfSize below 3WH", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 54 + 35; }, whole, incomplete},
-        {"bfSize below bfOffBits", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 10; }, whole, incomplete},
-        {"ends before the last pixel", asBuilt, [](Bytes& f) { f.resize(f.size() - 4); }, incomplete},
-        {"pixel data past the end", [](BmpBuilder& b) { b.offBits = 5000; }, [](Bytes& f) { f.resize(60); }, incomplete},
-        {"claims a huge picture", [](BmpBuilder& b) { b.width = 1 << 20; b.height = 1 << 10; b.sizeImage = 0xFFFFFFFF; }, whole, incomplete},
-        {"claims a huge height", [](BmpBuilder& b) { b.height = INT_MAX; b.sizeImage = 0; b.fileSize = 0xFFFFFFFF; }, whole, incomplete},
+        {"wrong magic", [](BmpBuilder& b) { b.type = 0x4D43; }, whole, BmpResult::NotBmp, notBmp},
+        {"empty file", asBuilt, [](Bytes& f) { f.clear(); }, BmpResult::NotBmp, notBmp},
+        {"ends in the file header", asBuilt, [](Bytes& f) { f.resize(10); }, BmpResult::NotBmp, notBmp},
+        {"ends in the info header", asBuilt, [](Bytes& f) { f.resize(40); }, BmpResult::NotBmp, notBmp},
+        {"32 bits", [](BmpBuilder& b) { b.bitCount = 32; }, whole, BmpResult::Not24Bit, "The image is not of 24-bit format!"},
+        {"8 bits, compressed", [](BmpBuilder& b) { b.bitCount = 8; b.compression = 1; }, whole, BmpResult::Not24Bit, "The image is not of 24-bit format!"},
+        {"bit fields", [](BmpBuilder& b) { b.compression = 3; }, whole, BmpResult::NotUncompressed, "The image is not of uncompressed format!"},
+        {"width 0", [](BmpBuilder& b) { b.width = 0; }, whole, BmpResult::NoPixels, nullptr},
+        {"width -1", [](BmpBuilder& b) { b.width = -1; }, whole, BmpResult::NoPixels, nullptr},
+        {"height 0", [](BmpBuilder& b) { b.height = 0; }, whole, BmpResult::NoPixels, nullptr},
+        {"height INT_MIN", [](BmpBuilder& b) { b.height = INT_MIN; }, whole, BmpResult::NoPixels, nullptr},
+        {"S below 3WH", [](BmpBuilder& b) { b.sizeImage = 3 * 3 * 4 - 1; }, whole, BmpResult::Incomplete, incomplete},
+        {"S from bfSize below 3WH", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 54 + 35; }, whole, BmpResult::Incomplete, incomplete},
+        {"bfSize below bfOffBits", [](BmpBuilder& b) { b.sizeImage = 0; b.fileSize = 10; }, whole, BmpResult::Incomplete, incomplete},
+        {"ends before the last pixel", asBuilt, [](Bytes& f) { f.resize(f.size() - 4); }, BmpResult::Incomplete, incomplete},
+        {"pixel data past the end", [](BmpBuilder& b) { b.offBits = 5000; }, [](Bytes& f) { f.resize(60); }, BmpResult::Incomplete, incomplete},
+        {"claims a huge picture", [](BmpBuilder& b) { b.width = 1 << 20; b.height = 1 << 10; b.sizeImage = 0xFFFFFFFF; }, whole, BmpResult::Incomplete, incomplete},
+        {"claims a huge height", [](BmpBuilder& b) { b.height = INT_MAX; b.sizeImage = 0; b.fileSize = 0xFFFFFFFF; }, whole, BmpResult::Incomplete, incomplete},
     };
     for (const auto& c : cases) {
         CRgbaImage image;
@@ -178,6 +190,42 @@ TEST_F(BmpTest, RefusesBadFilesWithTheirMessageAndKeepsThePicture)
             EXPECT_EQ(messages.messages[0].type, MB_ICONERROR) << c.name;
         }
         EXPECT_TRUE(SameColours(image, before)) << c.name;
+
+        EXPECT_EQ(DecodeBmp(file, image), c.result) << c.name;
+        EXPECT_EQ(BmpMessage(c.result) ? std::string(CString(BmpMessage(c.result)).ToUtf8()) : "", c.message ? c.message : "");
+        EXPECT_TRUE(SameColours(image, before)) << c.name;
+    }
+}
+
+// What the writer refuses before it allocates anything: a record without pixels, and one whose
+// file could not state its own size in 32 bits. The records only claim their sizes: a refusal
+// never reads a pixel.
+TEST(BmpCodec, EncodingRefusesWhatNoFileCanHold)
+{
+    struct Case
+    {
+        bool pixels;
+        std::int32_t width, height;
+        BmpResult result;
+    };
+    const Case cases[] = {
+        {false, 0, 0, BmpResult::NoPixels},
+        {true, 0, 5, BmpResult::NoPixels},
+        {true, 5, -1, BmpResult::NoPixels},
+        {true, 21846, 65535, BmpResult::TooLarge},  // 54 + 65540 x 65535 bytes: just over 4 GiB
+        {true, INT_MAX, 2, BmpResult::TooLarge},
+    };
+    for (const auto& c : cases) {
+        std::uint32_t pixel = 0;
+        CRgbaImage claimed;
+        claimed.m_pData = c.pixels ? &pixel : nullptr;
+        claimed.m_nWidth = c.width;
+        claimed.m_nHeight = c.height;
+        LargeArray<std::uint8_t> bytes;
+        std::size_t size = 0;
+        EXPECT_EQ(EncodeBmp(claimed, bytes, size), c.result) << c.width << " x " << c.height;
+        EXPECT_FALSE(bytes) << c.width << " x " << c.height;
+        claimed.m_pData = nullptr;  // not the record's to free
     }
 }
 
