@@ -79,14 +79,19 @@ BOOL CFile::Open(LPCTSTR path, UINT openFlags)
         return FALSE;
     const std::string utf8 = CString(path).ToUtf8();
     m_bError = false;
+    m_nSystemError = 0;
+    errno = 0;  // a refusal below that no system call made leaves no error behind
 
     if ((openFlags & (modeWrite | modeCreate)) == 0) {
         // Non-blocking open, so that a FIFO cannot stall us before it is refused below.
         m_fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (m_fd < 0)
+        if (m_fd < 0) {
+            m_nSystemError = errno;
             return FALSE;
+        }
         struct stat st {};
         if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(m_fd)) {
+            m_nSystemError = errno;
             CloseFd(m_fd);
             return FALSE;
         }
@@ -105,15 +110,18 @@ BOOL CFile::Open(LPCTSTR path, UINT openFlags)
             return FALSE;
         m_targetFd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
         if (m_targetFd < 0 || !LockExclusive(m_targetFd)) {
+            m_nSystemError = errno;
             CloseFd(m_targetFd);
             return FALSE;
         }
         m_mode = st.st_mode & 07777;
     } else if (errno != ENOENT) {
+        m_nSystemError = errno;
         return FALSE;
     }
     m_fd = CreateSibling(m_target, m_temp);
     if (m_fd < 0) {
+        m_nSystemError = errno;
         CloseFd(m_targetFd);
         return FALSE;
     }
@@ -138,6 +146,7 @@ UINT CFile::Read(void* buffer, UINT count)
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
+            m_nSystemError = errno;
             m_bError = true;
             break;
         }
@@ -160,6 +169,8 @@ void CFile::Write(const void* buffer, UINT count)
         const ssize_t put = ::write(m_fd, in + total, count - total);
         if (put < 0 && errno == EINTR)
             continue;
+        if (put < 0)
+            m_nSystemError = errno;
         if (put <= 0)
             m_bError = true;
         else
@@ -193,9 +204,17 @@ BOOL CFile::Close()
         return !m_bError;
     }
     bool ok = !m_bError && ::fchmod(m_fd, m_mode) == 0 && ::fsync(m_fd) == 0;
-    ok = ::close(m_fd) == 0 && ok;
+    if (!ok && !m_bError)
+        m_nSystemError = errno;
+    if (::close(m_fd) != 0 && ok) {
+        m_nSystemError = errno;
+        ok = false;
+    }
     m_fd = -1;
-    ok = ok && ::rename(m_temp.c_str(), m_target.c_str()) == 0;
+    if (ok && ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
+        m_nSystemError = errno;
+        ok = false;
+    }
     if (!ok)
         Discard();
     m_bWriting = false;

@@ -46,6 +46,8 @@ public:
 
     bool IsOpen() const { return m_fd >= 0; }
     bool HasError() const { return m_bError; }
+    // The errno of the last system call of this object that failed; 0 when none did.
+    int GetSystemError() const { return m_nSystemError; }
 
 private:
     void Discard();
@@ -54,6 +56,7 @@ private:
     int m_targetFd = -1;     // writing over an existing file: held and locked until the commit
     bool m_bWriting = false;
     bool m_bError = false;
+    int m_nSystemError = 0;
     unsigned m_mode = 0;     // permission bits the committed file gets
     std::string m_target;    // writing: the path the new file replaces
     std::string m_temp;      // writing: the new file until the commit
