@@ -3,7 +3,7 @@
 # Usage: scripts/setup.sh [--fuzz]   (--fuzz adds clang for the fuzz target)
 set -euo pipefail
 
-packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev
+packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
           qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core x11-utils xdotool)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)

@@ -1,7 +1,8 @@
 #pragma once
 // The noise program's pseudo-random sequence: the C runtime's `rand` of the original platform,
-// supplied here because the C library on Linux computes another sequence. The state starts at 1
-// and is never seeded or reset.
+// supplied here because the C library on Linux computes another sequence. The program's state
+// starts at 1 and is never seeded or reset; the batch tool starts generators of its own at a
+// state the user chooses.
 
 #include <cstdint>
 
@@ -29,6 +30,9 @@ public:
         }
         return total;
     }
+
+    CNoiseGenerator() = default;
+    explicit CNoiseGenerator(std::uint32_t state) : m_nState(state) {}
 
     // One step, then the value drawn from the new state: 0 to 32767.
     int Next()

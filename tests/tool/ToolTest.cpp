@@ -2,6 +2,10 @@
 // the libraries' own.
 #include "mottlix/noise/NoiseCorruption.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "tools/impulse/ImageFiles.h"
+#include "tools/impulse/NoiseStart.h"
+#include "tools/impulse/PngCodec.h"
+#include "tests/support/PngFiles.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -13,11 +17,15 @@
 #include <cstring>
 #include <filesystem>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include <fcntl.h>
 #include <spawn.h>
+#include <stdlib.h>
+#include <sys/stat.h>
 #include <sys/wait.h>
+#include <unistd.h>
 
 extern char** environ;
 
@@ -36,19 +44,93 @@ std::string Text(const std::string& path)
     return {bytes.begin(), bytes.end()};
 }
 
-Outcome RunImpulse(const TempDir& dir, const std::vector<std::string>& args)
+// Where the child's standard streams lead: a file (or device) by path, or a terminal of its own.
+struct Streams
+{
+    std::string in = "/dev/null";
+    std::string out;  // empty: a file whose text becomes Outcome::out
+    bool inTerminal = false;
+    bool outTerminal = false;
+    bool errTerminal = false;
+};
+
+Streams InFrom(const std::string& path)
+{
+    Streams streams;
+    streams.in = path;
+    return streams;
+}
+
+Streams OutTo(const std::string& path)
+{
+    Streams streams;
+    streams.out = path;
+    return streams;
+}
+
+// A terminal on standard input (0), output (1) or error (2).
+Streams TerminalOn(int fd)
+{
+    Streams streams;
+    streams.inTerminal = fd == 0;
+    streams.outTerminal = fd == 1;
+    streams.errTerminal = fd == 2;
+    return streams;
+}
+
+// A pseudo-terminal: the child gets the other side by path; what it wrote is read back here.
+class Terminal
+{
+public:
+    Terminal() : m_master(::posix_openpt(O_RDWR | O_NOCTTY))
+    {
+        if (m_master >= 0 && ::grantpt(m_master) == 0 && ::unlockpt(m_master) == 0)
+            m_path = ::ptsname(m_master);
+    }
+    ~Terminal()
+    {
+        if (m_master >= 0)
+            ::close(m_master);
+    }
+    Terminal(const Terminal&) = delete;
+    Terminal& operator=(const Terminal&) = delete;
+
+    const std::string& Path() const { return m_path; }
+    std::string Drain()
+    {
+        std::string text;
+        ::fcntl(m_master, F_SETFL, O_NONBLOCK);
+        char buffer[4096];
+        for (ssize_t got; (got = ::read(m_master, buffer, sizeof buffer)) > 0;)
+            text.append(buffer, static_cast<std::size_t>(got));
+        return text;
+    }
+
+private:
+    int m_master;
+    std::string m_path;
+};
+
+Outcome RunImpulse(const TempDir& dir, const std::vector<std::string>& args, const Streams& streams = {})
 {
     std::vector<char*> argv{const_cast<char*>(IMPULSE_PATH)};
     for (const auto& a : args)
         argv.push_back(const_cast<char*>(a.c_str()));
     argv.push_back(nullptr);
-    const std::string out = dir.Path("stdout.txt");
+    const std::string out = streams.out.empty() ? dir.Path("stdout.txt") : streams.out;
     const std::string err = dir.Path("stderr.txt");
+    Terminal terminal;
     posix_spawn_file_actions_t actions;
     posix_spawn_file_actions_init(&actions);
-    posix_spawn_file_actions_addopen(&actions, 0, "/dev/null", O_RDONLY, 0);
-    posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    posix_spawn_file_actions_addopen(&actions, 0, streams.inTerminal ? terminal.Path().c_str() : streams.in.c_str(), O_RDONLY, 0);
+    if (streams.outTerminal)
+        posix_spawn_file_actions_addopen(&actions, 1, terminal.Path().c_str(), O_RDWR, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (streams.errTerminal)
+        posix_spawn_file_actions_addopen(&actions, 2, terminal.Path().c_str(), O_RDWR, 0);
+    else
+        posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
     pid_t pid = 0;
     Outcome outcome;
     if (posix_spawn(&pid, IMPULSE_PATH, &actions, nullptr, argv.data(), environ) == 0) {
@@ -57,8 +139,8 @@ Outcome RunImpulse(const TempDir& dir, const std::vector<std::string>& args)
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
-    outcome.out = Text(out);
-    outcome.err = Text(err);
+    outcome.out = streams.outTerminal ? terminal.Drain() : streams.out.empty() ? Text(out) : "";
+    outcome.err = streams.errTerminal ? terminal.Drain() : Text(err);
     return outcome;
 }
 
@@ -82,7 +164,7 @@ void SaveNoisyF(const TempDir& dir, const std::string& name, std::int32_t width,
 class ImpulseTool : public testing::Test
 {
 protected:
-    Outcome Run(const std::vector<std::string>& args) { return RunImpulse(dir, args); }
+    Outcome Run(const std::vector<std::string>& args, const Streams& streams = {}) { return RunImpulse(dir, args, streams); }
     // The command with its options, then in.bmp and out.bmp of the test's folder.
     Outcome RunOnFiles(const std::string& command, const std::vector<std::string>& options)
     {
@@ -211,7 +293,9 @@ TEST_F(ImpulseTool, RefusesToCompareImagesOfDifferentSizes)
     EXPECT_EQ(outcome.err, "impulse: the images differ in size (10x10 and 9x10)\n");
 }
 
-TEST_F(ImpulseTool, PassesOnTheImageRoutinesOwnMessages)
+// Each failure is one line in the tool's voice: the file, the routine's message, the side and,
+// where there is one, the system's reason.
+TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
 {
     BmpBuilder eightBit(4, 4);
     eightBit.bitCount = 8;
@@ -219,18 +303,32 @@ TEST_F(ImpulseTool, PassesOnTheImageRoutinesOwnMessages)
     BmpBuilder noWidth(0, 4);
     WriteAll(Path("empty.bmp"), noWidth.Build());
     SaveNoisyF(dir, "good.bmp", 6, 6);
+    WriteAll(Path("text.txt"), Bytes{'h', 'e', 'l', 'l', 'o'});
+    std::vector<std::uint32_t> pixels;
+    Bytes broken = MakePng({2, 8, false, false, 8, 8, 1}, pixels);
+    broken.resize(broken.size() - 30);
+    WriteAll(Path("broken.png"), broken);
+    std::filesystem::create_directory(Path("folder"));
     struct Case
     {
         std::vector<std::string> args;
         std::string err;
     };
     const Case cases[] = {
-        {{"filter", Path("eight.bmp"), Path("out.bmp")}, "The image is not of 24-bit format!\n"},
-        {{"corrupt", "--level", "5", Path("missing.bmp"), Path("out.bmp")}, "Cannot open a file!\n"},
-        {{"compare", Path("good.bmp"), Path("eight.bmp")}, "The image is not of 24-bit format!\n"},
-        {{"filter", Path("good.bmp"), Path("no/such/folder/out.bmp")}, "Cannot open a file!\n"},
+        {{"filter", Path("eight.bmp"), Path("out.bmp")}, "impulse: " + Path("eight.bmp") + ": The image is not of 24-bit format! (input)\n"},
+        {{"corrupt", "--level", "5", Path("missing.bmp"), Path("out.bmp")},
+         "impulse: " + Path("missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"},
+        {{"filter", Path("folder"), Path("out.bmp")}, "impulse: " + Path("folder") + ": Cannot open a file! (input: Is a directory)\n"},
+        {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is neither a BMP nor a PNG image! (input)\n"},
+        {{"filter", Path("broken.png"), Path("out.bmp")}, "impulse: " + Path("broken.png") + ": The PNG image is damaged! (input: the file ends too early)\n"},
+        // compare names the file it refused, first or second.
+        {{"compare", Path("good.bmp"), Path("eight.bmp")}, "impulse: " + Path("eight.bmp") + ": The image is not of 24-bit format! (input)\n"},
+        {{"compare", Path("missing.bmp"), Path("good.bmp")}, "impulse: " + Path("missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"},
+        {{"filter", Path("good.bmp"), Path("no/such/folder/out.bmp")},
+         "impulse: " + Path("no/such/folder/out.bmp") + ": Cannot open a file! (output: No such file or directory)\n"},
+        {{"filter", Path("good.bmp"), Path("folder")}, "impulse: " + Path("folder") + ": Cannot open a file! (output: Is a directory)\n"},
         // The reader refuses a zero width without a message of its own.
-        {{"filter", Path("empty.bmp"), Path("out.bmp")}, "impulse: " + Path("empty.bmp") + ": no image with pixels in this file\n"},
+        {{"filter", Path("empty.bmp"), Path("out.bmp")}, "impulse: " + Path("empty.bmp") + ": no image with pixels in this file (input)\n"},
     };
     for (const auto& c : cases) {
         const Outcome outcome = Run(c.args);
@@ -246,6 +344,7 @@ TEST_F(ImpulseTool, WrongUsageExitsWithTwoAndAHint)
     SaveNoisyF(dir, "in.bmp", 5, 5);
     const std::string in = Path("in.bmp");
     const std::string out = Path("out.bmp");
+    const std::string folder = Path("o");
     const std::vector<std::string> cases[] = {
         {},
         {"sharpen", in, out},
@@ -264,16 +363,35 @@ TEST_F(ImpulseTool, WrongUsageExitsWithTwoAndAHint)
         {"corrupt", "--level", " 5", in, out},
         {"corrupt", "--level", "50", "--repeat", "x", in, out},
         {"compare", in},
+        {"compare", "-", "-"},
+        {"filter", "-x", in, out},
+        {"filter", "-q5", in, out},
+        {"filter", "--seed", "3", in, out},
+        {"filter", "--vary", in, out},
+        {"corrupt", "-l", "5", "--seed", "4294967296", in, out},
+        {"filter", "-j", "0", in, out},
+        {"filter", "--jobs=1025", in, out},
+        {"filter", "--format", "gif", in, out},
+        {"filter", "--from-list", in, in, out},
+        {"filter", "-0", "-o", folder, in},
+        {"filter", "-o", folder},
+        {"filter", "-o", folder, "-"},
+        {"filter", "-o", "-", in},
+        {"filter", "-o", folder, "--in-place", in},
+        {"filter", "--in-place", "--format", "png", in},
     };
     for (const auto& args : cases) {
         const Outcome outcome = Run(args);
-        const std::string shown = args.empty() ? "(none)" : args[0] + " " + (args.size() > 1 ? args[1] : "");
+        std::string shown = args.empty() ? "(none)" : "";
+        for (const auto& arg : args)
+            shown += arg + " ";
         EXPECT_EQ(outcome.status, 2) << shown;
         EXPECT_EQ(outcome.err.rfind("impulse: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find("(see impulse --help)\n"), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "");
         EXPECT_FALSE(std::filesystem::exists(out)) << shown;
+        EXPECT_FALSE(std::filesystem::exists(folder)) << shown;
     }
 }
 
@@ -285,8 +403,372 @@ TEST_F(ImpulseTool, TellsItsUsageAndVersion)
                              "impulse compare A.bmp B.bmp"})
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     EXPECT_EQ(Run({"filter", "--help"}).out, help.out);
+    for (const char* option : {"-p, --passes=N", "-l, --level=L", "--repeat=K", "--seed=S", "--vary", "-o, --output-dir=DIR",
+                               "--in-place", "--from-list=FILE", "-0, --null", "--format=FORMAT", "-j, --jobs=N", "-q, --quiet",
+                               "Noise sequences:", "Exit status:"})
+        EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
     EXPECT_EQ(version.status, 0);
     EXPECT_EQ(version.out, std::string("impulse ") + PROJECT_VERSION + "\n");
+}
+
+namespace {
+
+// What a file holds, read as the tool reads it.
+void ReadBack(const std::string& path, Picture& picture)
+{
+    Failure failure;
+    ASSERT_TRUE(ReadPicture(path, picture, failure)) << FormatFailure(failure);
+}
+
+void SavePng(const CRgbaImage& image, bool withAlpha, const std::string& path)
+{
+    PngBytes bytes;
+    std::size_t size = 0;
+    std::string reason;
+    ASSERT_EQ(EncodePng(image, withAlpha, bytes, size, reason), PngResult::Ok) << reason;
+    WriteAll(path, Bytes(bytes.get(), bytes.get() + size));
+}
+
+// The operation as the libraries do it, on a picture read from `path`: the result in `image`.
+enum class Op { Filter2, Corrupt30x2 };
+void Expected(Op op, const std::string& path, std::uint32_t noiseStart, Picture& picture)
+{
+    ReadBack(path, picture);
+    if (op == Op::Filter2) {
+        ASSERT_TRUE(FilterImage(picture.image));
+        ASSERT_TRUE(FilterImage(picture.image));
+        return;
+    }
+    Picture original;
+    ReadBack(path, original);
+    CNoiseGenerator generator(noiseStart);
+    for (int k = 0; k < 2; ++k)
+        CorruptImage(original.image, picture.image, 30, generator);
+}
+
+bool IsPng(const std::string& path)
+{
+    const Bytes bytes = ReadAll(path);
+    return HasPngSignature(bytes);
+}
+
+}  // namespace
+
+TEST_F(ImpulseTool, AFolderOfBmpAndPngFilesGivesTheLibrarysResultFileByFile)
+{
+    std::filesystem::create_directory(Path("in"));
+    SaveNoisyF(dir, "in/a.bmp", 19, 13);
+    CRgbaImage translucent;
+    MakeRandom(translucent, 17, 11, 4, 0);
+    for (int i = 0; i < 17 * 11; ++i)
+        translucent.m_pData[i] = (translucent.m_pData[i] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(i * 29) << 24);
+    SavePng(translucent, true, Path("in/b.png"));
+    CRgbaImage opaque;
+    MakeF(opaque, 12, 14);
+    SavePng(opaque, false, Path("in/c.png"));
+    std::vector<std::uint32_t> unused;
+    WriteAll(Path("in/d.png"), MakePng({0, 16, true, true, 9, 7, 3}, unused));  // grey, tRNS: has alpha
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        Op op;
+    };
+    const Case cases[] = {{{"filter", "-p", "2"}, Op::Filter2}, {{"corrupt", "-l", "30", "--repeat", "2"}, Op::Corrupt30x2}};
+    const char* names[] = {"a.bmp", "b.png", "c.png", "d.png"};
+    for (const auto& c : cases) {
+        std::vector<std::string> args = c.args;
+        args.insert(args.end(), {"-o", Path("out"), Path("in/a.bmp"), Path("in/b.png"), Path("in/c.png"), Path("in/d.png")});
+        const Outcome outcome = Run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.err, "");
+        for (const char* name : names) {
+            SCOPED_TRACE(c.args[0] + " " + name);
+            Picture expected;
+            Expected(c.op, Path("in/") + name, kProgramStart, expected);
+            Picture written;
+            ReadBack(Path("out/") + name, written);
+            EXPECT_EQ(IsPng(Path("out/") + name), name[2] == 'p');
+            EXPECT_EQ(written.hasAlpha, expected.hasAlpha && name[2] == 'p');
+            if (written.hasAlpha) {
+                EXPECT_EQ(Pixels(written.image), Pixels(expected.image));  // alpha too
+            } else {
+                EXPECT_TRUE(SameColours(written.image, expected.image));
+            }
+        }
+    }
+}
+
+TEST_F(ImpulseTool, OutputsAreTheSameForAnyNumberOfJobsAndAnyOrder)
+{
+    std::filesystem::create_directory(Path("in"));
+    std::vector<std::string> inputs;
+    for (int i = 0; i < 7; ++i) {
+        SaveNoisyF(dir, "in/f" + std::to_string(i) + ".bmp", 40 + i, 30);
+        inputs.push_back(Path("in/f" + std::to_string(i) + ".bmp"));
+    }
+    struct Case
+    {
+        const char* folder;
+        std::vector<std::string> jobs;
+        bool reversed;
+    };
+    const Case cases[] = {{"j1", {"-j", "1"}, false}, {"j2", {"-j", "2"}, false}, {"j3", {"--jobs=3"}, true}, {"jd", {}, true}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"corrupt", "-l", "40", "--vary", "-o", Path(c.folder)};
+        args.insert(args.end(), c.jobs.begin(), c.jobs.end());
+        args.insert(args.end(), inputs.begin(), inputs.end());
+        if (c.reversed)
+            std::reverse(args.end() - static_cast<std::ptrdiff_t>(inputs.size()), args.end());
+        const Outcome outcome = Run(args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+    }
+    for (int i = 0; i < 7; ++i) {
+        const std::string name = "/f" + std::to_string(i) + ".bmp";
+        const Bytes first = ReadAll(Path("j1") + name);
+        ASSERT_FALSE(first.empty()) << name;
+        for (const auto& c : cases)
+            EXPECT_TRUE(ReadAll(Path(c.folder) + name) == first) << c.folder << name;
+    }
+}
+
+// FNV-1a is taken as published: these are its reference values.
+TEST(NoiseStart, VariedStartsUseFnv1aAsPublished)
+{
+    auto bytes = [](std::string_view text) { return std::span(reinterpret_cast<const std::uint8_t*>(text.data()), text.size()); };
+    EXPECT_EQ(Fnv1a64(bytes("")), 0xcbf29ce484222325ull);
+    EXPECT_EQ(Fnv1a64(bytes("a")), 0xaf63dc4c8601ec8cull);
+    EXPECT_EQ(Fnv1a64(bytes("foobar")), 0x85944171f73967e8ull);
+    const std::uint64_t hash = Fnv1a64(bytes(std::string_view("\x07\x00\x00\x01x.bmp", 9)));
+    EXPECT_EQ(VariedStart(0x01000007, "x.bmp"), static_cast<std::uint32_t>(hash >> 32 ^ hash));
+    EXPECT_EQ(FileName("a/b/x.bmp"), "x.bmp");
+    EXPECT_EQ(FileName("x.bmp"), "x.bmp");
+    EXPECT_EQ(FileName("-"), "-");
+}
+
+TEST_F(ImpulseTool, SeedAndVaryGiveReproducibleAndDistinctSequences)
+{
+    for (const char* folder : {"a", "b"})
+        std::filesystem::create_directory(Path(folder));
+    SaveNoisyF(dir, "a/x.bmp", 23, 19);
+    SaveNoisyF(dir, "b/x.bmp", 23, 19);
+    SaveNoisyF(dir, "a/y.bmp", 23, 19);
+    const std::string x = Path("a/x.bmp");
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::string output;
+        std::uint32_t start;  // where the library's generator must start for the same file
+    };
+    const Case cases[] = {
+        {{"corrupt", "-l", "30", "--repeat", "2", x, Path("default.bmp")}, "default.bmp", 1},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--seed", "1", x, Path("seed1.bmp")}, "seed1.bmp", 1},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--seed=12345", x, Path("seed12345.bmp")}, "seed12345.bmp", 12345},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--vary", "-o", Path("va"), x, Path("a/y.bmp")}, "va/x.bmp", VariedStart(1, "x.bmp")},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--vary", "-o", Path("va"), x, Path("a/y.bmp")}, "va/y.bmp", VariedStart(1, "y.bmp")},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--vary", "-o", Path("vb"), Path("b/x.bmp")}, "vb/x.bmp", VariedStart(1, "x.bmp")},
+        {{"corrupt", "-l", "30", "--repeat", "2", "--vary", "--seed", "9", x, Path("vary9.bmp")}, "vary9.bmp", VariedStart(9, "x.bmp")},
+    };
+    std::vector<Bytes> outputs;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.output);
+        const Outcome outcome = Run(c.args);
+        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        Picture expected;
+        Expected(Op::Corrupt30x2, x, c.start, expected);
+        Picture written;
+        ReadBack(Path(c.output), written);
+        EXPECT_EQ(Pixels(written.image), Pixels(expected.image));
+        outputs.push_back(ReadAll(Path(c.output)));
+        // The same command again gives the same file.
+        ASSERT_EQ(Run(c.args).status, 0);
+        EXPECT_TRUE(ReadAll(Path(c.output)) == outputs.back());
+    }
+    // Equal starts give equal files, other starts other files: seed 1 is the default, the same
+    // name in another folder is the same file, another name or seed is another sequence.
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        for (std::size_t j = i + 1; j < std::size(cases); ++j)
+            EXPECT_EQ(outputs[i] == outputs[j], cases[i].start == cases[j].start) << cases[i].output << " " << cases[j].output;
+    }
+}
+
+TEST_F(ImpulseTool, StandardInputAndOutputCarryTheImage)
+{
+    SaveNoisyF(dir, "in.bmp", 300, 301);  // larger than the first block read from a pipe
+    ASSERT_EQ(Run({"filter", Path("in.bmp"), Path("file.bmp")}).status, 0);
+    const Bytes file = ReadAll(Path("file.bmp"));
+
+    const Outcome piped = Run({"filter", "-", "-"}, InFrom(Path("in.bmp")));
+    EXPECT_EQ(piped.status, 0) << piped.err;
+    EXPECT_TRUE(Bytes(piped.out.begin(), piped.out.end()) == file);
+
+    // Through a real pipe, the writer feeding it while the tool reads.
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    std::thread writer([&] { WriteAll(Path("fifo"), ReadAll(Path("in.bmp"))); });
+    const Outcome fifo = Run({"filter", "-", Path("fromfifo.bmp")}, InFrom(Path("fifo")));
+    writer.join();
+    EXPECT_EQ(fifo.status, 0) << fifo.err;
+    EXPECT_TRUE(ReadAll(Path("fromfifo.bmp")) == file);
+
+    const Outcome png = Run({"filter", "--format", "png", Path("in.bmp"), "-"});
+    EXPECT_EQ(png.status, 0) << png.err;
+    ASSERT_TRUE(HasPngSignature(Bytes(png.out.begin(), png.out.end())));
+    CRgbaImage decoded;
+    PngDecoded info;
+    ASSERT_EQ(DecodePng(Bytes(png.out.begin(), png.out.end()), decoded, info), PngResult::Ok);
+    Picture expected;
+    ReadBack(Path("file.bmp"), expected);
+    EXPECT_TRUE(SameColours(decoded, expected.image));
+
+    const Outcome compared = Run({"compare", "-", Path("file.bmp")}, InFrom(Path("file.bmp")));
+    EXPECT_EQ(compared.status, 0) << compared.err;
+    EXPECT_EQ(compared.out, "psnr=inf differing=0\n");
+}
+
+TEST_F(ImpulseTool, NeverReadsOrWritesAnImageThroughATerminal)
+{
+    SaveNoisyF(dir, "in.bmp", 5, 5);
+    struct Case
+    {
+        std::vector<std::string> args;
+        Streams streams;
+        const char* hint;
+    };
+    const Case cases[] = {
+        {{"filter", Path("in.bmp"), "-"}, TerminalOn(1), "will not write an image to a terminal"},
+        {{"corrupt", "-l", "5", Path("in.bmp"), "-"}, TerminalOn(1), "will not write an image to a terminal"},
+        {{"filter", "-", Path("out.bmp")}, TerminalOn(0), "will not read an image from a terminal"},
+        {{"compare", Path("in.bmp"), "-"}, TerminalOn(0), "will not read an image from a terminal"},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args, c.streams);
+        EXPECT_EQ(outcome.status, 2) << c.hint;
+        EXPECT_NE(outcome.err.find(c.hint), std::string::npos) << outcome.err;
+        EXPECT_EQ(outcome.out.find("BM"), std::string::npos);
+        EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
+    }
+}
+
+TEST_F(ImpulseTool, AFailedWriteToStandardOutputFails)
+{
+    SaveNoisyF(dir, "in.bmp", 5, 5);
+    const std::vector<std::string> cases[] = {
+        {"compare", Path("in.bmp"), Path("in.bmp")},
+        {"filter", Path("in.bmp"), "-"},
+        {"--version"},
+        {"--help"},
+    };
+    for (const auto& args : cases) {
+        const Outcome outcome = Run(args, OutTo("/dev/full"));
+        EXPECT_EQ(outcome.status, 1) << args[0];
+        EXPECT_EQ(outcome.err, "impulse: standard output: Cannot write a file! (output: No space left on device)\n");
+    }
+}
+
+TEST_F(ImpulseTool, OneBadFileDoesNotStopTheOthers)
+{
+    std::filesystem::create_directory(Path("in"));
+    SaveNoisyF(dir, "in/good1.bmp", 9, 8);
+    BmpBuilder eightBit(4, 4);
+    eightBit.bitCount = 8;
+    WriteAll(Path("in/bad.bmp"), eightBit.Build());
+    CRgbaImage picture;
+    MakeF(picture, 11, 7);
+    SavePng(picture, false, Path("in/good2.png"));
+    const Outcome outcome = Run({"filter", "-j", "2", "-o", Path("out"), Path("in/good1.bmp"), Path("in/bad.bmp"),
+                                 Path("in/missing.bmp"), Path("in/good2.png")});
+    EXPECT_EQ(outcome.status, 1);
+    for (const std::string& line : {"impulse: " + Path("in/bad.bmp") + ": The image is not of 24-bit format! (input)\n",
+                                   "impulse: " + Path("in/missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"})
+        EXPECT_NE(outcome.err.find(line), std::string::npos) << outcome.err;
+    EXPECT_TRUE(outcome.err.ends_with("\nimpulse: 2 of 4 files failed\n")) << outcome.err;
+    EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 3);
+    EXPECT_FALSE(std::filesystem::exists(Path("out/bad.bmp")));
+    for (const char* name : {"good1.bmp", "good2.png"}) {
+        Picture expected;
+        ReadBack(Path("in/") + name, expected);
+        ASSERT_TRUE(FilterImage(expected.image));
+        Picture written;
+        ReadBack(Path("out/") + name, written);
+        EXPECT_TRUE(SameColours(written.image, expected.image)) << name;
+    }
+}
+
+TEST_F(ImpulseTool, InputsFromListsAndOutputsInPlaceOrBesideThem)
+{
+    std::filesystem::create_directory(Path("in"));
+    std::filesystem::create_directory(Path("other"));
+    SaveNoisyF(dir, "in/a.bmp", 9, 9);
+    SaveNoisyF(dir, "in/odd\nname.bmp", 7, 9);
+    SaveNoisyF(dir, "other/a.bmp", 8, 9);
+    const std::string a = Path("in/a.bmp");
+    const std::string odd = Path("in/odd\nname.bmp");
+    WriteAll(Path("list.txt"), [&] { std::string t = a + "\n\n" + Path("other/a.bmp") + "\n"; return Bytes(t.begin(), t.end()); }());
+    WriteAll(Path("list0"), [&] { std::string t = a + '\0' + odd + '\0'; return Bytes(t.begin(), t.end()); }());
+    std::filesystem::create_directory(Path("ip"));
+    std::filesystem::copy_file(a, Path("ip/a.bmp"));
+    const Bytes original = ReadAll(a);
+
+    struct Case
+    {
+        std::vector<std::string> args;
+        Streams streams;
+        int status;
+        std::vector<std::string> written;  // files that must now hold the filtered input
+        std::vector<std::string> absent;
+    };
+    const Case cases[] = {
+        {{"filter", "-o", Path("L"), "--from-list", Path("list.txt")}, {}, 1, {}, {"L/a.bmp"}},  // two a.bmp: both refused
+        {{"filter", "-o", Path("N"), "-0", "--from-list", "-"}, InFrom(Path("list0")), 0, {"N/a.bmp", "N/odd\nname.bmp"}, {}},
+        {{"filter", "--in-place", Path("ip/a.bmp")}, {}, 0, {"ip/a.bmp"}, {}},
+        {{"filter", "-o", Path("in"), a}, {}, 1, {}, {}},  // its own input
+        {{"filter", "--format", "png", "-o", Path("P"), a}, {}, 0, {"P/a.png"}, {"P/a.bmp"}},
+    };
+    for (const auto& c : cases) {
+        const Outcome outcome = Run(c.args, c.streams);
+        EXPECT_EQ(outcome.status, c.status) << c.args[1] << " " << outcome.err;
+        for (const auto& name : c.written) {
+            Picture expected;
+            ReadBack(name.find("odd") != std::string::npos ? odd : a, expected);
+            ASSERT_TRUE(FilterImage(expected.image));
+            Picture written;
+            ReadBack(Path(name), written);
+            EXPECT_TRUE(SameColours(written.image, expected.image)) << name;
+            EXPECT_EQ(IsPng(Path(name)), name.ends_with(".png")) << name;
+        }
+        for (const auto& name : c.absent)
+            EXPECT_FALSE(std::filesystem::exists(Path(name))) << name;
+    }
+    EXPECT_TRUE(ReadAll(a) == original);  // never overwritten without --in-place
+    EXPECT_NE(Run({"filter", "-o", Path("in"), a}).err.find("The output would overwrite its input!"), std::string::npos);
+    EXPECT_NE(Run({"filter", "-o", Path("L"), "--from-list", Path("list.txt")}).err.find("Another input would be written to the same file!"),
+              std::string::npos);
+}
+
+TEST_F(ImpulseTool, ShowsProgressOnlyOnATerminal)
+{
+    SaveNoisyF(dir, "a.bmp", 9, 9);
+    SaveNoisyF(dir, "b.bmp", 9, 9);
+    struct Case
+    {
+        std::vector<std::string> extra;
+        bool terminal;
+        bool progress;
+    };
+    const Case cases[] = {{{}, true, true}, {{"-q"}, true, false}, {{"--quiet"}, true, false}, {{}, false, false}};
+    for (const auto& c : cases) {
+        std::vector<std::string> args{"filter", "-o", Path("out")};
+        args.insert(args.end(), c.extra.begin(), c.extra.end());
+        args.insert(args.end(), {Path("a.bmp"), Path("b.bmp")});
+        const Outcome outcome = Run(args, c.terminal ? TerminalOn(2) : Streams{});
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        SCOPED_TRACE(outcome.err);
+        EXPECT_EQ(outcome.err.find("2 of 2 files") != std::string::npos, c.progress);
+        EXPECT_EQ(outcome.err.find("2 files done in") != std::string::npos, c.progress);
+        if (!c.progress) {
+            EXPECT_EQ(outcome.err, "");
+        }
+    }
 }

@@ -1,0 +1,158 @@
+// The batch tool's PNG codec: every colour type and depth, plain and interlaced, with and
+// without tRNS, read as raw samples; broken files refused with a reason; what it writes reads
+// back the same.
+#include "tools/impulse/PngCodec.h"
+#include "tests/support/PngFiles.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
+{
+    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * image.m_nHeight};
+}
+
+Bytes ValidPng(std::vector<std::uint32_t>& expected)
+{
+    return MakePng({2, 8, false, false, 23, 17, 5}, expected);
+}
+
+}  // namespace
+
+TEST(PngCodec, ReadsEveryColourTypeDepthAndInterlaceAsRawSamples)
+{
+    struct Case
+    {
+        int colourType;
+        int depth;
+    };
+    const Case cases[] = {
+        {0, 1}, {0, 2}, {0, 4}, {0, 8}, {0, 16},
+        {2, 8}, {2, 16},
+        {3, 1}, {3, 2}, {3, 4}, {3, 8},
+        {4, 8}, {4, 16},
+        {6, 8}, {6, 16},
+    };
+    for (const auto& c : cases) {
+        const bool canHaveTrns = c.colourType == 0 || c.colourType == 2 || c.colourType == 3;
+        for (const bool interlaced : {false, true}) {
+            for (const bool trns : {false, true}) {
+                if (trns && !canHaveTrns)
+                    continue;
+                SCOPED_TRACE("colour type " + std::to_string(c.colourType) + ", " + std::to_string(c.depth) + " bits" +
+                             (interlaced ? ", interlaced" : "") + (trns ? ", tRNS" : ""));
+                // 7 x 5: rows that end inside a byte at low depths, Adam7 passes left empty.
+                std::vector<std::uint32_t> expected;
+                const Bytes file = MakePng({c.colourType, c.depth, interlaced, trns, 7, 5, static_cast<std::uint32_t>(c.depth * 10 + c.colourType)}, expected);
+                CRgbaImage image;
+                PngDecoded decoded;
+                ASSERT_EQ(DecodePng(file, image, decoded), PngResult::Ok) << decoded.reason;
+                ASSERT_EQ(image.m_nWidth, 7);
+                ASSERT_EQ(image.m_nHeight, 5);
+                EXPECT_EQ(Pixels(image), expected);
+                EXPECT_EQ(decoded.hasAlpha, trns || c.colourType == 4 || c.colourType == 6);
+            }
+        }
+    }
+}
+
+TEST(PngCodec, RefusesBrokenFilesWithAReason)
+{
+    std::vector<std::uint32_t> expected;
+    const Bytes valid = ValidPng(expected);
+    const std::vector<PngChunk> chunks = PngChunks(valid);
+    ASSERT_GE(chunks.size(), 3u);
+    const PngChunk& ihdr = chunks[0];
+    std::size_t idat = 0;
+    for (const auto& chunk : chunks) {
+        if (std::string(chunk.type) == "IDAT")
+            idat = chunk.offset;
+    }
+    ASSERT_NE(idat, 0u);
+
+    struct Case
+    {
+        const char* name;
+        Bytes file;
+        PngResult result;
+    };
+    auto cut = [&](std::size_t size) { return Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(size)); };
+    auto flipped = [&](std::size_t at) {
+        Bytes file = valid;
+        file[at] ^= 0x5A;
+        return file;
+    };
+    const Case cases[] = {
+        {"empty", {}, PngResult::NotPng},
+        {"signature only, damaged", flipped(3), PngResult::NotPng},
+        {"signature alone", cut(8), PngResult::Damaged},
+        {"ends inside IHDR", cut(ihdr.offset + 12), PngResult::Damaged},
+        {"IHDR width byte changed", flipped(ihdr.offset + 8 + 3), PngResult::Damaged},
+        {"IHDR depth byte changed", flipped(ihdr.offset + 8 + 8), PngResult::Damaged},
+        {"ends inside IDAT", cut(idat + 12), PngResult::Damaged},
+        {"IDAT data changed", flipped(idat + 10), PngResult::Damaged},
+        {"no IDAT at all", cut(idat), PngResult::Damaged},
+    };
+    for (const auto& c : cases) {
+        CRgbaImage image;
+        PngDecoded decoded;
+        EXPECT_EQ(DecodePng(c.file, image, decoded), c.result) << c.name;
+        if (c.result == PngResult::Damaged) {
+            EXPECT_FALSE(decoded.reason.empty()) << c.name;
+        }
+        EXPECT_NE(PngMessage(c.result), nullptr) << c.name;
+    }
+}
+
+// A picture that claims more pixels than the caller allows is refused before any pixel memory
+// is taken: what the fuzzer relies on.
+TEST(PngCodec, ALimitRefusesLargerPicturesBeforeDecoding)
+{
+    std::vector<std::uint32_t> expected;
+    const Bytes file = ValidPng(expected);
+    struct Case
+    {
+        std::uint64_t limit;
+        PngResult result;
+    };
+    const Case cases[] = {{0, PngResult::Ok}, {23 * 17, PngResult::Ok}, {23 * 17 - 1, PngResult::TooLarge}};
+    for (const auto& c : cases) {
+        CRgbaImage image;
+        PngDecoded decoded;
+        EXPECT_EQ(DecodePng(file, image, decoded, c.limit), c.result) << c.limit;
+        EXPECT_EQ(image.m_pData != nullptr, c.result == PngResult::Ok) << c.limit;
+    }
+}
+
+TEST(PngCodec, WritesRgbOrRgbaThatReadsBackTheSame)
+{
+    for (const bool withAlpha : {false, true}) {
+        for (const int width : {1, 2, 31, 64}) {
+            SCOPED_TRACE(std::to_string(width) + (withAlpha ? " RGBA" : " RGB"));
+            CRgbaImage image;
+            MakeRandom(image, width, 9, static_cast<std::uint32_t>(width), 0);
+            for (int i = 0; i < width * 9; ++i)
+                image.m_pData[i] = (image.m_pData[i] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(i * 37) << 24);
+            PngBytes bytes;
+            std::size_t size = 0;
+            std::string reason;
+            ASSERT_EQ(EncodePng(image, withAlpha, bytes, size, reason), PngResult::Ok) << reason;
+            // Colour type 6 or 2, depth 8, in the IHDR.
+            ASSERT_GT(size, 33u);
+            EXPECT_EQ(bytes[24], 8);
+            EXPECT_EQ(bytes[25], withAlpha ? 6 : 2);
+
+            CRgbaImage back;
+            PngDecoded decoded;
+            ASSERT_EQ(DecodePng({bytes.get(), size}, back, decoded), PngResult::Ok) << decoded.reason;
+            EXPECT_EQ(decoded.hasAlpha, withAlpha);
+            EXPECT_TRUE(SameColours(back, image));
+            for (int i = 0; i < width * 9; ++i)
+                ASSERT_EQ(back.m_pData[i] >> 24, withAlpha ? image.m_pData[i] >> 24 : 255u) << i;
+        }
+    }
+}

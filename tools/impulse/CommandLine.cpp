@@ -1,0 +1,293 @@
+#include "tools/impulse/CommandLine.h"
+
+#include <limits>
+#include <string_view>
+
+namespace {
+
+constexpr char kHelp[] =
+    "usage: impulse filter [--passes N] IN.bmp OUT.bmp\n"
+    "  or:  impulse filter [OPTION]... (-o DIR | --in-place) IN...\n"
+    "  or:  impulse corrupt --level L [--repeat K] IN.bmp OUT.bmp\n"
+    "  or:  impulse corrupt --level L [OPTION]... (-o DIR | --in-place) IN...\n"
+    "  or:  impulse compare A.bmp B.bmp\n"
+    "  or:  impulse --help | --version\n"
+    "Run the image operations of quelmar (remove impulse noise) and mottlix (add it) on BMP\n"
+    "and PNG files: one file, or many into a folder or in place, several at once.\n"
+    "\n"
+    "Commands:\n"
+    "  filter   N passes of the 3x3 plus-and-diagonal median filter over red, green and\n"
+    "           blue; alpha stays as it is (default 1; 0 saves the image as loaded)\n"
+    "  corrupt  K corruptions in a row at level L (0 to 100 per cent), each starting again\n"
+    "           from the loaded image, the noise sequence running on across them as in the\n"
+    "           noise program after its start; saves the last (default 1; 0 saves the image\n"
+    "           as loaded); noise pixels are opaque black or white\n"
+    "  compare  prints psnr=<dB, or inf> differing=<pixels> over red, green and blue; the\n"
+    "           images must have the same size\n"
+    "\n"
+    "Options:\n"
+    "  -p, --passes=N        filter: passes of the filter (default 1)\n"
+    "  -l, --level=L         corrupt: noise level, 0 to 100 per cent (required)\n"
+    "      --repeat=K        corrupt: corruptions in a row (default 1)\n"
+    "      --seed=S          corrupt: start every file's noise sequence at state S, 0 to\n"
+    "                        4294967295 (default 1, where mottlix starts)\n"
+    "      --vary            corrupt: start each file at a state of its own, made from S\n"
+    "                        and the file's name (see Noise sequences)\n"
+    "  -o, --output-dir=DIR  write each result to DIR/<the input's file name>; DIR is\n"
+    "                        created when missing; an input is never overwritten\n"
+    "      --in-place        write each result over its input\n"
+    "      --from-list=FILE  more inputs from FILE, one path a line ('-': standard input);\n"
+    "                        empty lines are skipped\n"
+    "  -0, --null            paths in the list end with a NUL character, not a newline\n"
+    "      --format=FORMAT   write FORMAT (bmp or png) whatever the output's name\n"
+    "  -j, --jobs=N          files at once, 1 to 1024 (default: the number of processors)\n"
+    "  -q, --quiet           no progress display\n"
+    "  -h, --help            print this help and exit\n"
+    "      --version         print the version and exit\n"
+    "\n"
+    "Formats:\n"
+    "  An input is read by its content: BMP (uncompressed, 24-bit) or PNG (any colour type\n"
+    "  and depth, interlaced or not; samples as stored, without gamma or colour conversion;\n"
+    "  16-bit samples keep their high byte; tRNS gives alpha). An output is PNG when its name\n"
+    "  ends in .png (in any case), otherwise BMP; --format chooses instead, and with -o it\n"
+    "  also gives the output's name that extension. PNG is written as 8-bit RGB, or RGBA\n"
+    "  when the input had alpha; BMP keeps no alpha. '-' as IN or OUT is standard input or\n"
+    "  output (BMP unless --format png); an image is never written to a terminal.\n"
+    "\n"
+    "Noise sequences:\n"
+    "  The generator is mottlix's: state = state x 214013 + 2531011 (mod 2^32), giving\n"
+    "  (state >> 16) & 32767. Every file starts at state 1, as mottlix does, so the same\n"
+    "  command gives the same file; --seed S starts every file at S instead. With --vary a\n"
+    "  file starts at H(S, NAME), NAME being its file name without folders ('-' for standard\n"
+    "  input) and H the 64-bit FNV-1a hash of the 4 bytes of S, least significant first,\n"
+    "  then the bytes of NAME, its two 32-bit halves combined by exclusive or. An output\n"
+    "  depends only on its input, that name and the options: never on -j, the order of the\n"
+    "  files or the machine.\n"
+    "\n"
+    "Progress (files done, time taken and left) goes to standard error when it is a\n"
+    "terminal. Each failure is one line: impulse: PATH: MESSAGE (input|output: REASON).\n"
+    "\n"
+    "Exit status:\n"
+    "  0  every file done\n"
+    "  1  a file was refused or could not be written (the others are still done, and a\n"
+    "     summary line counts the failures), or images of different sizes to compare\n"
+    "  2  wrong usage\n";
+
+constexpr unsigned kFilter = 1u << static_cast<int>(Command::Filter);
+constexpr unsigned kCorrupt = 1u << static_cast<int>(Command::Corrupt);
+constexpr unsigned kMany = kFilter | kCorrupt;
+constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
+
+enum class Takes { Nothing, Number, Text };
+
+struct Option
+{
+    std::string_view name;  // "--passes"
+    char letter;            // 'p' for -p, or 0
+    Takes takes;
+    std::uint64_t min, max;  // numbers only
+    unsigned commands;       // the commands that accept it
+    // Records the value; a non-empty result is what is wrong with a text value.
+    std::string (*apply)(Request&, std::uint64_t number, std::string_view text);
+};
+
+std::int32_t Int(std::uint64_t n) { return static_cast<std::int32_t>(n); }
+
+const Option kOptions[] = {
+    {"--passes", 'p', Takes::Number, 0, kMaxInt, kFilter, [](Request& r, std::uint64_t n, std::string_view) { r.passes = Int(n); return std::string(); }},
+    {"--level", 'l', Takes::Number, 0, 100, kCorrupt, [](Request& r, std::uint64_t n, std::string_view) { r.level = Int(n); return std::string(); }},
+    {"--repeat", 0, Takes::Number, 0, kMaxInt, kCorrupt, [](Request& r, std::uint64_t n, std::string_view) { r.repeat = Int(n); return std::string(); }},
+    {"--seed", 0, Takes::Number, 0, std::numeric_limits<std::uint32_t>::max(), kCorrupt,
+     [](Request& r, std::uint64_t n, std::string_view) { r.seed = static_cast<std::uint32_t>(n); return std::string(); }},
+    {"--vary", 0, Takes::Nothing, 0, 0, kCorrupt, [](Request& r, std::uint64_t, std::string_view) { r.vary = true; return std::string(); }},
+    {"--output-dir", 'o', Takes::Text, 0, 0, kMany,
+     [](Request& r, std::uint64_t, std::string_view t) {
+         r.outputDir = std::string(t);
+         return t.empty() ? std::string("-o needs a folder") : std::string();
+     }},
+    {"--in-place", 0, Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.inPlace = true; return std::string(); }},
+    {"--from-list", 0, Takes::Text, 0, 0, kMany,
+     [](Request& r, std::uint64_t, std::string_view t) {
+         r.listFile = std::string(t);
+         return t.empty() ? std::string("--from-list needs a file, or - for standard input") : std::string();
+     }},
+    {"--null", '0', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.nulSeparated = true; return std::string(); }},
+    {"--format", 0, Takes::Text, 0, 0, kMany,
+     [](Request& r, std::uint64_t, std::string_view t) {
+         if (t == "bmp")
+             r.format = ImageFormat::Bmp;
+         else if (t == "png")
+             r.format = ImageFormat::Png;
+         else
+             return "--format takes bmp or png, not \"" + std::string(t) + "\"";
+         return std::string();
+     }},
+    {"--jobs", 'j', Takes::Number, 1, 1024, kMany, [](Request& r, std::uint64_t n, std::string_view) { r.jobs = static_cast<unsigned>(n); return std::string(); }},
+    {"--quiet", 'q', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.quiet = true; return std::string(); }},
+};
+
+struct CommandName
+{
+    std::string_view name;
+    Command command;
+};
+constexpr CommandName kCommands[] = {{"filter", Command::Filter}, {"corrupt", Command::Corrupt}, {"compare", Command::Compare}};
+
+// A whole number written in decimal digits only, from min to max.
+std::optional<std::uint64_t> ParseNumber(std::string_view text, std::uint64_t min, std::uint64_t max)
+{
+    if (text.empty())
+        return std::nullopt;
+    std::uint64_t value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9')
+            return std::nullopt;
+        value = value * 10 + static_cast<std::uint64_t>(c - '0');
+        if (value > max)
+            return std::nullopt;
+    }
+    if (value < min)
+        return std::nullopt;
+    return value;
+}
+
+const Option* FindOption(std::string_view arg)
+{
+    for (const auto& option : kOptions) {
+        if (arg.substr(0, 2) == "--" ? option.name == arg : option.letter != 0 && arg[1] == option.letter)
+            return &option;
+    }
+    return nullptr;
+}
+
+// One option at argv[i] (i moves past a separate value); a non-empty result is the problem.
+std::string TakeOption(int argc, char** argv, int& i, Request& request, unsigned commandBit, std::string_view commandName)
+{
+    const std::string_view arg = argv[i];
+    const bool isLong = arg.substr(0, 2) == "--";
+    const std::size_t equals = isLong ? arg.find('=') : std::string_view::npos;
+    const std::string_view key = isLong ? arg.substr(0, equals) : arg.substr(0, 2);
+    const Option* option = FindOption(key);
+    if (option == nullptr)
+        return "unknown option " + std::string(key);
+    if ((option->commands & commandBit) == 0)
+        return std::string(commandName) + " takes no " + std::string(option->name);
+
+    std::optional<std::string_view> value;
+    if (isLong && equals != std::string_view::npos)
+        value = arg.substr(equals + 1);
+    else if (!isLong && arg.size() > 2)
+        value = arg.substr(2);
+    if (option->takes == Takes::Nothing) {
+        if (value)
+            return std::string(option->name) + " takes no value";
+        return option->apply(request, 0, {});
+    }
+    if (!value) {
+        if (i + 1 >= argc)
+            return std::string(key) + (option->takes == Takes::Number ? " needs a number" : " needs a value");
+        value = argv[++i];
+    }
+    if (option->takes == Takes::Text)
+        return option->apply(request, 0, *value);
+    const auto number = ParseNumber(*value, option->min, option->max);
+    if (!number) {
+        return std::string(option->name) + " takes a whole number from " + std::to_string(option->min) + " to " +
+               std::to_string(option->max) + ", not \"" + std::string(*value) + "\"";
+    }
+    return option->apply(request, *number, {});
+}
+
+// What is wrong with the combination, once every option is read.
+std::string CheckCombination(const Request& r, std::string_view commandName)
+{
+    if (r.command == Command::Compare)
+        return r.paths.size() == 2 ? "" : "compare takes two files";
+    if (r.command == Command::Corrupt && !r.level)
+        return "corrupt needs --level";
+    if (r.outputDir && r.inPlace)
+        return "-o and --in-place exclude each other";
+    if (!r.Batch()) {
+        if (r.listFile)
+            return "--from-list needs -o DIR or --in-place";
+        if (r.paths.size() != 2)
+            return std::string(commandName) + " takes an input and an output file";
+        return "";
+    }
+    if (r.nulSeparated && !r.listFile)
+        return "-0 applies only to --from-list";
+    if (r.inPlace && r.format)
+        return "--in-place keeps every file's name, so it takes no --format";
+    if (r.paths.empty() && !r.listFile)
+        return "no input files";
+    if (r.outputDir && *r.outputDir == "-")
+        return "-o needs a folder, not standard output";
+    for (const auto& path : r.paths) {
+        if (path == "-")
+            return "standard input has no file name to write under; use " + std::string(commandName) + " - OUT";
+    }
+    return "";
+}
+
+}  // namespace
+
+const char* HelpText()
+{
+    return kHelp;
+}
+
+Parsed ParseCommandLine(int argc, char** argv)
+{
+    Parsed parsed;
+    for (int i = 1; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (arg == "--")
+            break;
+        if (arg == "--help" || arg == "-h") {
+            parsed.action = Parsed::Action::Help;
+            return parsed;
+        }
+        if (arg == "--version") {
+            parsed.action = Parsed::Action::Version;
+            return parsed;
+        }
+    }
+    auto usage = [&parsed](std::string problem) {
+        parsed.action = Parsed::Action::Usage;
+        parsed.problem = std::move(problem);
+        return parsed;
+    };
+    if (argc < 2)
+        return usage("no command given");
+    const std::string_view commandName = argv[1];
+    const CommandName* command = nullptr;
+    for (const auto& candidate : kCommands) {
+        if (candidate.name == commandName)
+            command = &candidate;
+    }
+    if (command == nullptr)
+        return usage("unknown command \"" + std::string(commandName) + "\"");
+
+    Request& request = parsed.request;
+    request.command = command->command;
+    const unsigned commandBit = 1u << static_cast<int>(command->command);
+    bool optionsEnded = false;
+    for (int i = 2; i < argc; ++i) {
+        const std::string_view arg = argv[i];
+        if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
+            request.paths.emplace_back(arg);
+            continue;
+        }
+        if (arg == "--") {
+            optionsEnded = true;
+            continue;
+        }
+        std::string problem = TakeOption(argc, argv, i, request, commandBit, commandName);
+        if (!problem.empty())
+            return usage(std::move(problem));
+    }
+    std::string problem = CheckCombination(request, commandName);
+    if (!problem.empty())
+        return usage(std::move(problem));
+    return parsed;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// PNG on memory for the batch tool, through libspng. libspng rather than libpng: it reports
+// every failure as a returned code with a text (libpng reports them by longjmp, which skips
+// C++ destructors), decodes from and encodes to memory without callbacks, converts every
+// colour type and depth to RGBA in one call, and decodes faster; Debian ships it (libspng-dev).
+//
+// Reading gives the raw samples: no gamma or colour-space conversion; depths below 8 are
+// scaled to 0..255, 16-bit samples keep their high byte; tRNS becomes alpha. Writing gives
+// 8-bit RGB, or 8-bit RGBA when asked to keep alpha.
+
+#include "shared/image/RgbaImage.h"
+
+#include <cstddef>
+#include <cstdint>
+#include <cstdlib>
+#include <memory>
+#include <span>
+#include <string>
+
+enum class PngResult {
+    Ok,
+    NotPng,        // no PNG signature
+    Damaged,       // the library refused the file; the reason says why
+    TooLarge,      // larger than the record can hold, or than the caller allows
+    NoPixelMemory,
+    NoEncodeMemory,
+    CannotEncode,  // the library refused to encode; the reason says why
+};
+
+// The text the tool shows for a result; null for Ok.
+const char* PngMessage(PngResult result);
+
+// True when the bytes begin with the PNG signature.
+bool HasPngSignature(std::span<const std::uint8_t> bytes);
+
+struct PngDecoded
+{
+    bool hasAlpha = false;  // an alpha channel or a tRNS chunk
+    std::string reason;     // the library's words when it refused the file
+};
+
+// Fills `image` with the picture. `maxPixels` (0: no limit beyond the record's own) refuses a
+// larger picture as TooLarge before any pixel memory is taken. After a refusal the record holds
+// no picture of any use: the caller discards it.
+PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDecoded& decoded,
+                    std::uint64_t maxPixels = 0);
+
+struct FreeDeleter
+{
+    void operator()(void* block) const { std::free(block); }
+};
+using PngBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+
+// The record as a PNG file; `withAlpha` keeps alpha (RGBA), otherwise RGB. Ok fills `file` and
+// `size`; otherwise `reason` may hold the library's words.
+PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std::size_t& size, std::string& reason);
