@@ -1,5 +1,6 @@
 #include "shared/image/BmpCodec.h"
 #include "tests/fuzz/BmpRoundTrip.h"
+#include "tests/fuzz/PngRoundTrip.h"
 #include "tests/fuzz/SeedCorpus.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
@@ -24,22 +25,24 @@ std::vector<std::filesystem::path> FilesIn(const std::string& folder)
 
 }  // namespace
 
-// The seeds, and every input the fuzzer ever broke on (kept in regressions/), hold the round
-// trip that the fuzzer checks; the file routine, which the fuzzer no longer goes through, reads
-// each of them exactly as the codec decodes it.
-TEST(FuzzRegressions, SeedsAndRecordedInputsHoldTheRoundTrip)
+// The seeds, and every input the fuzzers ever broke on (kept in regressions/), hold both round
+// trips that the fuzzers check; the BMP file routine, which the fuzzer does not go through,
+// reads each of them exactly as the codec decodes it.
+TEST(FuzzRegressions, SeedsAndRecordedInputsHoldTheRoundTrips)
 {
     TempDir dir;
     RecordingMessages quiet;
     std::filesystem::create_directory(dir.Path("seeds"));
     WriteSeedCorpus(dir.Path("seeds"));
+    WritePngSeedCorpus(dir.Path("seeds"));
     auto inputs = FilesIn(dir.Path("seeds"));
-    ASSERT_GE(inputs.size(), 10u);
+    ASSERT_GE(inputs.size(), 20u);
     for (const auto& recorded : FilesIn(REGRESSIONS_DIR))
         inputs.push_back(recorded);
     for (const auto& input : inputs) {
         const Bytes file = ReadAll(input.string());
         EXPECT_TRUE(BmpRoundTripHolds(file)) << input;
+        EXPECT_TRUE(PngRoundTripHolds(file)) << input;
 
         CRgbaImage decoded;
         const bool decodes = DecodeBmp(file, decoded) == BmpResult::Ok;

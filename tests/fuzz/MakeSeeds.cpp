@@ -1,15 +1,20 @@
-// Writes the fuzzer's seed corpus into a folder.
+// Writes a fuzzer's seed corpus into a folder.
 
 #include "tests/fuzz/SeedCorpus.h"
 
 #include <cstdio>
+#include <string>
 
 int main(int argc, char** argv)
 {
-    if (argc != 2) {
-        std::fprintf(stderr, "usage: make_bmp_seeds FOLDER\n");
+    const std::string format = argc == 3 ? argv[1] : "";
+    if (format != "bmp" && format != "png") {
+        std::fprintf(stderr, "usage: make_fuzz_seeds bmp|png FOLDER\n");
         return 2;
     }
-    WriteSeedCorpus(argv[1]);
+    if (format == "bmp")
+        WriteSeedCorpus(argv[2]);
+    else
+        WritePngSeedCorpus(argv[2]);
     return 0;
 }
