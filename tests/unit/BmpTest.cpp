@@ -118,6 +118,9 @@ TEST_F(BmpTest, ReadsBothRowOrdersAndAnyPaddingIntoTheSamePicture)
         CRgbaImage loaded;
         ASSERT_TRUE(Load(b.Build(), loaded)) << c.name;
         EXPECT_TRUE(SameColours(loaded, f)) << c.name;
+        CRgbaImage decoded;
+        ASSERT_EQ(DecodeBmp(b.Build(), decoded), BmpResult::Ok) << c.name;
+        EXPECT_TRUE(SameColours(decoded, f)) << c.name;
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -237,11 +240,15 @@ TEST_F(BmpTest, AHeaderClaimingGigabytesReadsOnlyWhatTheFileHolds)
     CRgbaImage image;
     ASSERT_TRUE(Load(b.Build(), image));
     EXPECT_EQ(image.m_pData[0], Rgba(10, 20, 30));
+    CRgbaImage decoded;
+    ASSERT_EQ(DecodeBmp(b.Build(), decoded), BmpResult::Ok);
+    EXPECT_EQ(decoded.m_pData[0], Rgba(10, 20, 30));
     // A lost final padding is no error either.
     BmpBuilder cut(2, 2);
     Bytes file = cut.Build();
     file.resize(file.size() - 2);
     EXPECT_TRUE(Load(file, image));
+    EXPECT_EQ(DecodeBmp(file, decoded), BmpResult::Ok);
     EXPECT_TRUE(messages.messages.empty());
 }
 
