@@ -55,7 +55,13 @@ void CBatchReport::ShowProgress()
 {
     if (!m_bProgress)
         return;
-    const double elapsed = Seconds(std::chrono::steady_clock::now() - m_start);
+    // Ten lines a second are as many as anyone reads; thousands of small files would otherwise
+    // spend their time on the terminal.
+    const auto now = std::chrono::steady_clock::now();
+    if (m_nDone < m_nTotal && m_bLineShown && now - m_lastShown < std::chrono::milliseconds(100))
+        return;
+    m_lastShown = now;
+    const double elapsed = Seconds(now - m_start);
     const double left = elapsed / static_cast<double>(m_nDone) * static_cast<double>(m_nTotal - m_nDone);
     // Carriage return and erase-line keep it to one line that rewrites itself.
     std::fprintf(stderr, "\r\033[Kimpulse: %zu of %zu files, %.1f s, about %.0f s left", m_nDone, m_nTotal, elapsed, left);

@@ -36,4 +36,5 @@ private:
     std::size_t m_nFailed = 0;
     bool m_bLineShown = false;
     const std::chrono::steady_clock::time_point m_start;
+    std::chrono::steady_clock::time_point m_lastShown;
 };

@@ -6,7 +6,7 @@
 namespace {
 
 constexpr char kHelp[] =
-    "usage: impulse filter [--passes N] IN.bmp OUT.bmp\n"
+    "Usage: impulse filter [--passes N] IN.bmp OUT.bmp\n"
     "  or:  impulse filter [OPTION]... (-o DIR | --in-place) IN...\n"
     "  or:  impulse corrupt --level L [--repeat K] IN.bmp OUT.bmp\n"
     "  or:  impulse corrupt --level L [OPTION]... (-o DIR | --in-place) IN...\n"
