@@ -11,6 +11,7 @@
 #include <filesystem>
 #include <map>
 #include <new>
+#include <string_view>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -35,7 +36,8 @@ bool SameFile(const std::string& a, const std::string& b)
     return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
 }
 
-// The list's paths: one a line (or NUL-separated), empty entries skipped.
+// The list's paths: one a line (or NUL-separated), empty entries skipped. Every entry is a file
+// name as it stands: "-" is the file of that name, not standard input.
 bool ReadList(const Request& request, std::vector<std::string>& inputs)
 {
     FileBytes bytes;
@@ -50,8 +52,9 @@ bool ReadList(const Request& request, std::vector<std::string>& inputs)
     std::size_t start = 0;
     for (std::size_t i = 0; i <= bytes.size; ++i) {
         if (i == bytes.size || text[i] == separator) {
-            if (i > start)
-                inputs.emplace_back(text + start, i - start);
+            const std::string_view entry(text + start, i - start);
+            if (!entry.empty())
+                inputs.emplace_back(entry == kStandardStream ? "./-" : std::string(entry));
             start = i + 1;
         }
     }
