@@ -8,7 +8,7 @@ cd "$(dirname "$0")/.."
 seconds="${1:-60}"
 bash scripts/setup.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
-  -DBUILD_GUI=OFF -DENABLE_FUZZING=ON >/dev/null
+  -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DENABLE_FUZZING=ON -DWARNINGS_AS_ERRORS=ON >/dev/null
 cmake --build build-fuzz -j 2 --target fuzz_bmp make_bmp_seeds
 
 mkdir -p build-fuzz/seeds build-fuzz/corpus build-fuzz/crashes
