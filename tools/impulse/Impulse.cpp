@@ -22,10 +22,10 @@ constexpr int kFailure = 1;  // a file refused or not written, or the work could
 constexpr int kWrongUsage = 2;
 
 constexpr char kHelp[] =
-    "usage: impulse filter [--passes N] IN.bmp OUT.bmp\n"
-    "       impulse corrupt --level L [--repeat K] IN.bmp OUT.bmp\n"
-    "       impulse compare A.bmp B.bmp\n"
-    "       impulse --help | --version\n"
+    "Usage: impulse filter [--passes N] IN.bmp OUT.bmp\n"
+    "   or: impulse corrupt --level L [--repeat K] IN.bmp OUT.bmp\n"
+    "   or: impulse compare A.bmp B.bmp\n"
+    "   or: impulse --help | --version\n"
     "\n"
     "  filter   N passes of the 3x3 plus-and-diagonal median filter over red, green and\n"
     "           blue (default 1; 0 saves the image as loaded)\n"
