@@ -1,7 +1,7 @@
 # cpack -G DEB in the build folder: one Debian package with both programs, impulse, their
 # manual pages, desktop entries, AppStream metainfo and icons. Its dependencies come from
-# dpkg-shlibdeps (package dpkg-dev), plus Qt's platform plugins, which nothing links but without
-# which the programs cannot open a window.
+# dpkg-shlibdeps (CPack needs the packages dpkg-dev and file for it), plus Qt's platform
+# plugins, which nothing links but without which the programs cannot open a window.
 
 set(CPACK_PACKAGE_NAME impulse-restoration)
 set(CPACK_PACKAGE_VENDOR "The quelmar and mottlix authors")
