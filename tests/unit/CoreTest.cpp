@@ -36,15 +36,50 @@ TEST(CString, FormatsTheFormsTheProgramsUse)
     EXPECT_EQ(text.ToUtf8(), "Quelmar Filter : lena");
 }
 
-TEST(CString, Utf8RoundTripsAndRepairsBadInput)
+// Names are bytes: whatever the system gives comes back exactly; a byte outside valid UTF-8
+// is carried as U+DC00 + byte.
+TEST(CString, CarriesEveryByteSequenceBothWays)
 {
-    const std::string samples[] = {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80 face"};
-    for (const auto& s : samples)
-        EXPECT_EQ(CString::FromUtf8(s).ToUtf8(), s);
-    EXPECT_EQ(CString::FromUtf8("\xF0\x9F\x98\x80").GetLength(), 2);  // a surrogate pair
-    EXPECT_EQ(CString::FromUtf8("a\xFF" "b").ToUtf8(), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(CString::FromUtf8("\xC3").ToUtf8(), "\xEF\xBF\xBD");           // cut short
-    EXPECT_EQ(CString::FromUtf8("\xC0\xAF").ToUtf8(), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    struct Case
+    {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"\xE2\x82\xAC 5", u"\u20AC 5"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},         // a surrogate pair
+        {"caf\xE9", u"caf\xDCE9"},                     // Latin-1
+        {"a\xFF" "b", u"a\xDCFF" "b"},
+        {"\xC3", u"\xDCC3"},                           // cut short
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                 // overlong
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},       // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}, // beyond U+10FFFF
+        {"\xE2\x82" "x", u"\xDCE2\xDC82" "x"},           // a sequence broken off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const CString text = CString::FromUtf8(c.bytes);
+        EXPECT_TRUE(text.Str() == c.text);
+        EXPECT_EQ(text.ToUtf8(), c.bytes);
+        std::string bytes = "stale";
+        EXPECT_TRUE(text.ToBytes(bytes));
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// Text that stands for no bytes (a surrogate outside the byte range, or one without its pair)
+// shows as U+FFFD, but is no name: a substitute would be another file.
+TEST(CString, RefusesAsANameTextThatStandsForNoBytes)
+{
+    for (const std::u16string& text : {std::u16string(u"a\xD800"), std::u16string(u"\xDC7F"), std::u16string(u"\xDE00x")}) {
+        SCOPED_TRACE(testing::PrintToString(CString(text).ToUtf8()));
+        std::string bytes;
+        EXPECT_FALSE(CString(text).ToBytes(bytes));
+        EXPECT_NE(CString(text).ToUtf8().find("\xEF\xBF\xBD"), std::string::npos);
+    }
 }
 
 TEST(CString, ConcatenatesAndCompares)
