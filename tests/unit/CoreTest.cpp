@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(CString, FormatsTheFormsTheProgramsUse)
 {
@@ -128,21 +133,62 @@ TEST_F(CFileTest, ReadsInPiecesAndSeeks)
     EXPECT_TRUE(file.Close());
 }
 
-TEST_F(CFileTest, RefusesMissingFilesFoldersAndFilesHeldOpen)
+// Every refusal says why, in the system's terms.
+TEST_F(CFileTest, RefusalsCarryTheSystemsReason)
 {
-    CFile file;
-    EXPECT_FALSE(file.Open(dir.WidePath("missing"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(CString::FromUtf8(dir.path()), CFile::modeRead));
     ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(file.Open(dir.WidePath("fifo"), CFile::modeRead));
+    ASSERT_EQ(::symlink("/dev/null", dir.Path("device").c_str()), 0);
+    const std::string folder = dir.path();
+    struct Case
+    {
+        CString path;
+        UINT flags;
+        int error;
+    };
+    const UINT save = CFile::modeCreate | CFile::modeWrite;
+    const Case cases[] = {
+        {dir.WidePath("missing"), CFile::modeRead, ENOENT},
+        {CString::FromUtf8(folder), CFile::modeRead, EISDIR},
+        {dir.WidePath("fifo"), CFile::modeRead, EINVAL},
+        {dir.WidePath("device"), CFile::modeRead, EINVAL},
+        {CString::FromUtf8(folder), save, EISDIR},
+        {CString::FromUtf8(folder + "/"), save, EISDIR},
+        {dir.WidePath("fifo"), save, EINVAL},
+        {dir.WidePath("no/such/file"), save, ENOENT},
+        {dir.WidePath("fifo/file"), save, ENOTDIR},
+        {CString(u"") , CFile::modeRead, ENOENT},
+        {CString::FromUtf8(folder) + CString(u"/a\xD800"), save, EILSEQ},
+        {dir.WidePath("new"), CFile::modeWrite, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.ToUtf8());
+        CFile file;
+        EXPECT_FALSE(file.Open(c.path, c.flags));
+        EXPECT_EQ(file.GetSystemError(), c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
+}
 
+// Readers share a file; a save and anyone holding the file refuse each other.
+TEST_F(CFileTest, ReadersShareAndASaveHoldsTheFileAlone)
+{
     WriteAll(dir.Path("held"), {1});
-    CFile holder;
-    ASSERT_TRUE(holder.Open(dir.WidePath("held"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(dir.WidePath("held"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(dir.WidePath("held"), CFile::modeCreate | CFile::modeWrite));
-    holder.Close();
-    EXPECT_TRUE(file.Open(dir.WidePath("held"), CFile::modeRead));
+    const CString held = dir.WidePath("held");
+    CFile reader, second, writer;
+    ASSERT_TRUE(reader.Open(held, CFile::modeRead));
+    EXPECT_TRUE(second.Open(held, CFile::modeRead));
+    EXPECT_FALSE(writer.Open(held, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer.GetSystemError(), EWOULDBLOCK);
+    reader.Close();
+    second.Close();
+    ASSERT_TRUE(writer.Open(held, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer.GetSystemError(), 0);
+    EXPECT_FALSE(reader.Open(held, CFile::modeRead));
+    EXPECT_EQ(reader.GetSystemError(), EWOULDBLOCK);
+    EXPECT_EQ(reader.Read(nullptr, 0), 0u);
+    EXPECT_EQ(reader.GetSystemError(), EBADF);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(reader.Open(held, CFile::modeRead));
 }
 
 TEST_F(CFileTest, WritingReplacesTheFileOnlyOnClose)
@@ -188,8 +234,25 @@ TEST_F(CFileTest, WritingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ(ReadAll(dir.Path("real")), (Bytes{4, 2}));
 }
 
-TEST_F(CFileTest, CannotCreateInAMissingFolder)
+// A write the system refuses gives its reason, and the commit refuses with it.
+TEST_F(CFileTest, AFailedWriteIsToldByTheCommit)
 {
-    CFile file;
-    EXPECT_FALSE(file.Open(dir.WidePath("no/such/file"), CFile::modeCreate | CFile::modeWrite));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CFile file;
+        if (!file.Open(dir.WidePath("big"), CFile::modeCreate | CFile::modeWrite))
+            ::_exit(1);
+        const std::uint8_t data[64] = {};
+        file.Write(data, sizeof data);
+        const bool told = file.HasError() && file.GetSystemError() == EFBIG;
+        ::_exit(told && !file.Close() && file.GetSystemError() == EFBIG ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("big")));
 }
