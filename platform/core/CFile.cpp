@@ -52,8 +52,7 @@ bool WriteAt(int fd, const char* data, std::size_t count, off_t at)
     return true;
 }
 
-// The signals on which a named new file is removed stay blocked in this thread from its
-// creation to its registration, so it never exists unregistered here.
+// Blocks, in this thread, the signals on which a named new file is removed.
 class CleanupSignalsHeld
 {
 public:
@@ -92,6 +91,27 @@ std::string SiblingName(int folder, const std::string& name, int attempt)
     sibling.append(name, 0, std::min(room, name.size()));
     sibling.append(suffix, kSuffix);
     return sibling;
+}
+
+// Makes a hidden sibling of name with make(sibling) (true when made, errno set otherwise),
+// trying other names while one is taken, and registers it for removal on a signal. The signals
+// stay blocked in this thread from the making to the registration, so the file never exists
+// here unregistered. 0 or the errno value.
+template <class Make>
+int MakeSibling(int folder, const std::string& name, std::string& sibling, int& cleanupSlot, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = SiblingName(folder, name, attempt);
+        const CleanupSignalsHeld held;
+        if (make(candidate.c_str())) {
+            sibling = candidate;
+            cleanupSlot = SiblingCleanup::Add(folder, candidate.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
 }
 
 bool ListAttributes(int fd, std::string& names)
@@ -282,19 +302,10 @@ int CFile::CreateNewFile(mode_t mode)
         return 0;
     if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
         return errno;
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string sibling = SiblingName(m_folderFd.Get(), m_name, attempt);
-        const CleanupSignalsHeld held;
-        m_fd.Reset(::openat(m_folderFd.Get(), sibling.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
-        if (m_fd.IsOpen()) {
-            m_sibling = sibling;
-            m_cleanupSlot = SiblingCleanup::Add(m_folderFd.Get(), sibling.c_str());
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+    return MakeSibling(m_folderFd.Get(), m_name, m_sibling, m_cleanupSlot, [&](const char* sibling) {
+        m_fd.Reset(::openat(m_folderFd.Get(), sibling, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        return m_fd.IsOpen();
+    });
 }
 
 // Replacing an existing file starts with a new file that already is the target in all but its
@@ -450,21 +461,12 @@ int CFile::NameNewFile()
 {
     char self[32];
     std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.Get());
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string sibling = SiblingName(m_folderFd.Get(), m_name, attempt);
-        const CleanupSignalsHeld held;
-        int rc = ::linkat(AT_FDCWD, self, m_folderFd.Get(), sibling.c_str(), AT_SYMLINK_FOLLOW);
-        if (rc != 0 && errno == ENOENT)  // no /proc: the direct form, which needs privilege
-            rc = ::linkat(m_fd.Get(), "", m_folderFd.Get(), sibling.c_str(), AT_EMPTY_PATH);
-        if (rc == 0) {
-            m_sibling = sibling;
-            m_cleanupSlot = SiblingCleanup::Add(m_folderFd.Get(), sibling.c_str());
-            return 0;
-        }
-        if (errno != EEXIST)
-            return errno;
-    }
-    return EEXIST;
+    return MakeSibling(m_folderFd.Get(), m_name, m_sibling, m_cleanupSlot, [&](const char* sibling) {
+        if (::linkat(AT_FDCWD, self, m_folderFd.Get(), sibling, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc, the direct form, which needs privilege.
+        return errno == ENOENT && ::linkat(m_fd.Get(), "", m_folderFd.Get(), sibling, AT_EMPTY_PATH) == 0;
+    });
 }
 
 BOOL CFile::CommitReplacement()
