@@ -353,6 +353,20 @@ const SaveCase kSaveCases[] = {
          EXPECT_EQ(Status(s.target).st_mode, s.before.st_mode);
          HoldsTheNewImage(s);
      }},
+    {"FoldersDefaultAclDoesNotGiveTheFileAnAclItHadNot", Needs::nothing, true, kSaved,
+     [](Scene& s) {
+         // default: user::rwx, user:40001:rwx, group::r-x, mask::rwx, other::r-x
+         const std::uint8_t acl[] = {2, 0, 0, 0, 1, 0, 7, 0, 0xFF, 0xFF, 0xFF, 0xFF, 2, 0, 7, 0, 0x41, 0x9C, 0, 0,
+                                     4, 0, 5, 0, 0xFF, 0xFF, 0xFF, 0xFF, 0x10, 0, 7, 0, 0xFF, 0xFF, 0xFF, 0xFF,
+                                     0x20, 0, 5, 0, 0xFF, 0xFF, 0xFF, 0xFF};
+         if (::setxattr(s.folder.c_str(), "system.posix_acl_default", acl, sizeof acl, 0) != 0)
+             GTEST_SKIP() << "this file system keeps no ACLs";
+     },
+     [](const Scene& s) {
+         EXPECT_LT(::getxattr(s.target.c_str(), "system.posix_acl_access", nullptr, 0), 0);
+         EXPECT_EQ(Status(s.target).st_mode, s.before.st_mode);
+         HoldsTheNewImage(s);
+     }},
     {"KillDuringALargeSaveLeavesNoStrayFile", Needs::nothing, true, 128 + SIGKILL,
      [](Scene& s) { s.act = SignalledDuringSave(SIGKILL); }, OldFileAloneRemains},
     {"TermDuringANamedSaveRemovesTheSibling", Needs::nothing, false, 128 + SIGTERM,
