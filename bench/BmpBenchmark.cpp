@@ -1,5 +1,8 @@
 // Load and save of a 4000 x 3000 picture against the floor the system sets: a bare read of the
 // same file into fresh memory plus one pass over its bytes, and a bare write of as many bytes.
+// The careful file handling alone (CFile writing the same bytes) is measured against the bare
+// write that is synced and renamed over the target, and, in place (the target has a second hard
+// link), against a bare write into the file that is cut to length and synced.
 
 #include "platform/core/CFile.h"
 #include "shared/image/RgbaImage.h"
@@ -35,8 +38,8 @@ struct Files
     ~Files()
     {
         std::remove(source.c_str());
-        std::remove((folder + "/out.bmp").c_str());
-        std::remove((folder + "/raw.bin").c_str());
+        for (const char* name : {"/out.bmp", "/out-link.bmp", "/raw.bin", "/raw-link.bin"})
+            std::remove((folder + name).c_str());
         ::rmdir(folder.c_str());
     }
     std::string folder, source;
@@ -84,13 +87,44 @@ void BM_BareReadAndPass(benchmark::State& state)
     SetPixels(state);
 }
 
+constexpr std::size_t kFileSize = 54 + static_cast<std::size_t>(kWidth) * 3 * kHeight;
+
+// Makes path an existing file, with a second hard link when the save is to go in place.
+void PrepareTarget(const std::string& path, bool inPlace)
+{
+    const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    ::close(fd);
+    const std::string link = path.substr(0, path.rfind('.')) + "-link" + path.substr(path.rfind('.'));
+    std::remove(link.c_str());
+    if (inPlace)
+        ::link(path.c_str(), link.c_str());
+}
+
 void BM_SaveBmp(benchmark::State& state)
 {
     CRgbaImage image;
     image.LoadBmp(CString::FromUtf8(TheFiles().source));
-    const CString path = CString::FromUtf8(TheFiles().folder + "/out.bmp");
+    const std::string out = TheFiles().folder + "/out.bmp";
+    PrepareTarget(out, state.range(0) != 0);
+    const CString path = CString::FromUtf8(out);
     for (auto _ : state)
         benchmark::DoNotOptimize(image.SaveBmp(path));
+    SetPixels(state);
+}
+
+// The file handling of a save on its own: CFile writing a finished buffer.
+void BM_CarefulWrite(benchmark::State& state)
+{
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileSize]());
+    const std::string out = TheFiles().folder + "/out.bmp";
+    PrepareTarget(out, state.range(0) != 0);
+    const CString path = CString::FromUtf8(out);
+    for (auto _ : state) {
+        CFile file;
+        file.Open(path, CFile::modeCreate | CFile::modeWrite | CFile::typeBinary);
+        file.Write(buffer.get(), static_cast<UINT>(kFileSize));
+        benchmark::DoNotOptimize(file.Close());
+    }
     SetPixels(state);
 }
 
@@ -99,13 +133,12 @@ void BM_SaveBmp(benchmark::State& state)
 void BM_BareWrite(benchmark::State& state)
 {
     const bool committed = state.range(0) != 0;
-    const std::size_t size = 54 + static_cast<std::size_t>(kWidth) * 3 * kHeight;
-    std::unique_ptr<unsigned char[]> buffer(new unsigned char[size]());
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileSize]());
     const std::string path = TheFiles().folder + "/raw.bin";
     const std::string temp = path + ".part";
     for (auto _ : state) {
         const int fd = ::open((committed ? temp : path).c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-        benchmark::DoNotOptimize(::write(fd, buffer.get(), size));
+        benchmark::DoNotOptimize(::write(fd, buffer.get(), kFileSize));
         if (committed)
             ::fsync(fd);
         ::close(fd);
@@ -115,11 +148,29 @@ void BM_BareWrite(benchmark::State& state)
     SetPixels(state);
 }
 
+// The floor of a save in place: the bytes written over the existing file, cut to length, synced.
+void BM_BareInPlaceWrite(benchmark::State& state)
+{
+    std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileSize]());
+    const std::string path = TheFiles().folder + "/raw.bin";
+    PrepareTarget(path, true);
+    for (auto _ : state) {
+        const int fd = ::open(path.c_str(), O_WRONLY);
+        benchmark::DoNotOptimize(::write(fd, buffer.get(), kFileSize));
+        ::ftruncate(fd, static_cast<off_t>(kFileSize));
+        ::fsync(fd);
+        ::close(fd);
+    }
+    SetPixels(state);
+}
+
 }  // namespace
 
 BENCHMARK(BM_LoadBmp)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareReadAndPass)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SaveBmp)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SaveBmp)->Arg(0)->Arg(1)->ArgName("in_place")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_CarefulWrite)->Arg(0)->Arg(1)->ArgName("in_place")->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_BareWrite)->Arg(0)->Arg(1)->ArgName("synced")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_BareInPlaceWrite)->Unit(benchmark::kMillisecond);
 
 BENCHMARK_MAIN();

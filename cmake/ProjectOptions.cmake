@@ -12,16 +12,19 @@ endif()
 set(CMAKE_RUNTIME_OUTPUT_DIRECTORY ${PROJECT_BINARY_DIR}/bin)
 
 # Third-party headers (GoogleTest, Qt, benchmark) come in as system includes, so these only
-# judge our code.
-add_compile_options(-Wall -Wextra -Werror)
+# judge our code. Errors only where asked (the project's scripts and CI): a newer compiler's new
+# warning must not break a user's build.
+add_compile_options(-Wall -Wextra)
+option(WARNINGS_AS_ERRORS "Treat compiler warnings as errors" OFF)
+if(WARNINGS_AS_ERRORS)
+  add_compile_options(-Werror)
+endif()
 
 option(ENABLE_SANITIZERS "Build with AddressSanitizer and UndefinedBehaviorSanitizer" OFF)
 if(ENABLE_SANITIZERS)
   add_compile_options(-fsanitize=address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-enable_testing()
 
 # libFuzzer targets (clang only). Instruments every library for coverage and turns on the
 # sanitizers, so a fuzz build is a build of its own (scripts/fuzz.sh).
@@ -30,14 +33,3 @@ if(ENABLE_FUZZING)
   add_compile_options(-fsanitize=fuzzer-no-link,address,undefined -fno-sanitize-recover=all -fno-omit-frame-pointer)
   add_link_options(-fsanitize=address,undefined)
 endif()
-
-# target_avx2_kernel(TARGET SOURCE DEFINITION)
-# On x86-64 a kernel is one file built for AVX2 and chosen at run time (DEFINITION tells the
-# library it is there); elsewhere the plain C++ kernel serves.
-function(target_avx2_kernel target source definition)
-  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
-    target_sources(${target} PRIVATE ${source})
-    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx2")
-    target_compile_definitions(${target} PRIVATE ${definition})
-  endif()
-endfunction()

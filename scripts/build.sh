@@ -1,10 +1,12 @@
 #!/usr/bin/env bash
-# Configures and builds into a folder (default build/); extra arguments go to CMake.
+# Configures and builds into a folder (default build/), warnings as errors; extra arguments go
+# to CMake.
 # Usage: scripts/build.sh [DIR] [-DOPTION=VALUE ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 dir="${1:-build}"
 shift || true
-cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" "$@" >/dev/null
+cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
+  -DWARNINGS_AS_ERRORS=ON "$@" >/dev/null
 cmake --build "$dir" -j 2

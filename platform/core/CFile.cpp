@@ -1,153 +1,352 @@
 #include "platform/core/CFile.h"
 
+#include "platform/core/SaveTarget.h"
+#include "platform/core/SiblingCleanup.h"
+
+#include <algorithm>
 #include <cerrno>
 #include <climits>
+#include <csignal>
 #include <cstdio>
-#include <cstdlib>
+#include <cstring>
+#include <string_view>
 #include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
+#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
 
-bool LockExclusive(int fd)
+// 0 when the lock is held or the file system has none; otherwise the reason (EWOULDBLOCK:
+// another opener holds the file).
+int LockFile(int fd, int operation)
 {
-    int rc;
-    do {
-        rc = ::flock(fd, LOCK_EX | LOCK_NB);
-    } while (rc != 0 && errno == EINTR);
-    return rc == 0;
-}
-
-void CloseFd(int& fd)
-{
-    if (fd >= 0) {
-        ::close(fd);
-        fd = -1;
+    while (::flock(fd, operation | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        if (errno == ENOLCK || errno == EOPNOTSUPP || errno == ENOSYS)
+            return 0;
+        return errno;
     }
+    return 0;
 }
 
-// A link is followed, so that saving through it replaces the file it names, not the link.
-std::string ResolveTarget(const std::string& path)
+// Writes all count bytes at the offset; false with errno set otherwise.
+bool WriteAt(int fd, const char* data, std::size_t count, off_t at)
 {
-    struct stat st {};
-    if (::lstat(path.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-        if (char* real = ::realpath(path.c_str(), nullptr)) {
-            std::string resolved(real);
-            std::free(real);
-            return resolved;
+    while (count > 0) {
+        const ssize_t put = ::pwrite(fd, data, count, at);
+        if (put < 0 && errno == EINTR)
+            continue;
+        if (put <= 0) {
+            if (put == 0)
+                errno = EIO;
+            return false;
         }
+        data += put;
+        count -= static_cast<std::size_t>(put);
+        at += put;
     }
-    return path;
+    return true;
 }
 
-// Creates a new, empty file beside target. The mode 0666 lets the umask decide, as for any
-// newly created file.
-int CreateSibling(const std::string& target, std::string& tempPath)
+// Blocks, in this thread, the signals on which a named new file is removed.
+class CleanupSignalsHeld
 {
-    const auto slash = target.rfind('/');
-    const std::string folder = slash == std::string::npos ? std::string() : target.substr(0, slash + 1);
-    const std::string name = slash == std::string::npos ? target : target.substr(slash + 1);
+public:
+    CleanupSignalsHeld()
+    {
+        sigset_t held;
+        sigemptyset(&held);
+        for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGXFSZ})
+            sigaddset(&held, signal);
+        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
+    }
+    ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
+    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
+    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
+
+private:
+    sigset_t m_previous;
+};
+
+// Makes a new name beside `name` for the try-th attempt: hidden, tagged, and cut to fit the
+// folder's longest name, so that any name the folder takes has a sibling.
+std::string SiblingName(int folder, const std::string& name, int attempt)
+{
+    static constexpr std::size_t kSuffix = 14;  // ".%08lx.part"
+    long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
+    if (nameMax < static_cast<long>(kSuffix) + 2)
+        nameMax = NAME_MAX;
     timespec now {};
     ::clock_gettime(CLOCK_MONOTONIC, &now);
     unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
-    for (int attempt = 0; attempt < 100; ++attempt, tag = tag * 6364136223846793005UL + 1442695040888963407UL) {
-        char suffix[24];
-        std::snprintf(suffix, sizeof suffix, ".%08lx", (tag >> 24) & 0xFFFFFFFFUL);
-        tempPath = folder + "." + name + suffix + ".part";
-        const int fd = ::open(tempPath.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-        if (fd >= 0 || errno != EEXIST)
-            return fd;
-    }
-    return -1;
+    tag = tag * 6364136223846793005UL + static_cast<unsigned long>(attempt) * 1442695040888963407UL;
+    char suffix[kSuffix + 1];
+    std::snprintf(suffix, sizeof suffix, ".%08lx.part", (tag >> 24) & 0xFFFFFFFFUL);
+    const std::size_t room = static_cast<std::size_t>(nameMax) - kSuffix - 1;
+    std::string sibling(1, '.');
+    sibling.append(name, 0, std::min(room, name.size()));
+    sibling.append(suffix, kSuffix);
+    return sibling;
 }
+
+// Makes a hidden sibling of name with make(sibling) (true when made, errno set otherwise),
+// trying other names while one is taken, and registers it for removal on a signal. The signals
+// stay blocked in this thread from the making to the registration, so the file never exists
+// here unregistered. 0 or the errno value.
+template <class Make>
+int MakeSibling(int folder, const std::string& name, std::string& sibling, int& cleanupSlot, Make make)
+{
+    for (int attempt = 0; attempt < 100; ++attempt) {
+        const std::string candidate = SiblingName(folder, name, attempt);
+        const CleanupSignalsHeld held;
+        if (make(candidate.c_str())) {
+            sibling = candidate;
+            cleanupSlot = SiblingCleanup::Add(folder, candidate.c_str());
+            return 0;
+        }
+        if (errno != EEXIST)
+            return errno;
+    }
+    return EEXIST;
+}
+
+bool ListAttributes(int fd, std::string& names)
+{
+    for (;;) {
+        const ssize_t size = ::flistxattr(fd, nullptr, 0);
+        if (size < 0) {
+            names.clear();
+            return errno == ENOTSUP;  // no attributes on this file system
+        }
+        names.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
+        if (got >= 0) {
+            names.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+bool GetAttribute(int fd, const char* name, std::string& value)
+{
+    for (;;) {
+        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
+        if (size < 0)
+            return false;
+        value.resize(static_cast<std::size_t>(size));
+        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
+        if (got >= 0) {
+            value.resize(static_cast<std::size_t>(got));
+            return true;
+        }
+        if (errno != ERANGE)
+            return false;
+    }
+}
+
+// The names of a list as flistxattr gives it: each ends with a zero byte.
+template <class Visit>
+bool ForEachName(const std::string& names, Visit visit)
+{
+    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
+        if (!visit(names.c_str() + at))
+            return false;
+    }
+    return true;
+}
+
+bool Listed(const std::string& names, std::string_view name)
+{
+    return !ForEachName(names, [name](const char* listed) { return name != listed; });
+}
+
+// Gives the new file the target's owner, group, extended attributes and mode. False (errno set)
+// when any of them cannot be given: a new file would then not be the same file.
+bool CopyIdentity(int target, int created, const struct stat& status)
+{
+    struct stat now {};
+    if (::fstat(created, &now) != 0)
+        return false;
+    if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid) && ::fchown(created, status.st_uid, status.st_gid) != 0)
+        return false;
+    std::string names, value, present;
+    if (!ListAttributes(target, names) || !ListAttributes(created, present))
+        return false;
+    const bool copied = ForEachName(names, [&](const char* name) {
+        if (!GetAttribute(target, name, value))
+            return errno == ENODATA;  // removed since the list was read
+        std::string current;
+        if (GetAttribute(created, name, current) && current == value)
+            return true;  // given already (by the folder's defaults or the security module)
+        return ::fsetxattr(created, name, value.data(), value.size(), 0) == 0;
+    });
+    if (!copied)
+        return false;
+    // An access ACL the new file took from the folder's default ACL, where the target has none.
+    static constexpr const char* kAccessAcl = "system.posix_acl_access";
+    if (Listed(present, kAccessAcl) && !Listed(names, kAccessAcl) && ::fremovexattr(created, kAccessAcl) != 0 && errno != ENODATA)
+        return false;
+    return ::fchmod(created, status.st_mode & 07777) == 0;
+}
+
+constexpr int kWriteInPlace = -1;
 
 }  // namespace
 
 CFile::~CFile()
 {
-    if (m_bWriting)
+    if (m_saving != Saving::no)
         Discard();
-    CloseFd(m_fd);
+}
+
+bool CFile::Fail(int error)
+{
+    m_nSystemError = error != 0 ? error : EIO;
+    return false;
 }
 
 BOOL CFile::Open(LPCTSTR path, UINT openFlags)
 {
-    if (IsOpen() || path == nullptr || *path == 0)
-        return FALSE;
-    const std::string utf8 = CString(path).ToUtf8();
+    if (IsOpen())
+        return Fail(EBUSY);
     m_bError = false;
     m_nSystemError = 0;
-    errno = 0;  // a refusal below that no system call made leaves no error behind
+    std::string bytes;
+    if (path == nullptr || *path == 0)
+        return Fail(ENOENT);
+    if (!CString(path).ToBytes(bytes))
+        return Fail(EILSEQ);
+    if ((openFlags & (modeWrite | modeCreate)) == 0)
+        return OpenForReading(bytes);
+    if ((openFlags & (modeWrite | modeCreate)) != (modeWrite | modeCreate))
+        return Fail(EINVAL);  // the programs only ever create files for writing
+    return OpenForSaving(bytes);
+}
 
-    if ((openFlags & (modeWrite | modeCreate)) == 0) {
-        // Non-blocking open, so that a FIFO cannot stall us before it is refused below.
-        m_fd = ::open(utf8.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (m_fd < 0) {
-            m_nSystemError = errno;
-            return FALSE;
-        }
-        struct stat st {};
-        if (::fstat(m_fd, &st) != 0 || !S_ISREG(st.st_mode) || !LockExclusive(m_fd)) {
-            m_nSystemError = errno;
-            CloseFd(m_fd);
-            return FALSE;
-        }
-        ::fcntl(m_fd, F_SETFL, ::fcntl(m_fd, F_GETFL) & ~O_NONBLOCK);
+BOOL CFile::OpenForReading(const std::string& path)
+{
+    // Non-blocking open, so that a FIFO cannot stall us before it is refused below.
+    UniqueFd fd(::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY));
+    if (!fd.IsOpen())
+        return Fail(errno);
+    struct stat st {};
+    if (::fstat(fd.Get(), &st) != 0)
+        return Fail(errno);
+    if (!S_ISREG(st.st_mode))
+        return Fail(S_ISDIR(st.st_mode) ? EISDIR : EINVAL);
+    if (const int error = LockFile(fd.Get(), LOCK_SH))
+        return Fail(error);
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    m_fd = std::move(fd);
+    return TRUE;
+}
+
+BOOL CFile::OpenForSaving(const std::string& path)
+{
+    // The walk and the open below use the same folder descriptor; a name that changed between
+    // them (now a link, gone, another file) is walked again.
+    SaveTarget target;
+    UniqueFd targetFd;
+    struct stat status {};
+    for (int attempt = 0;; ++attempt) {
+        if (const int error = target.Resolve(path))
+            return Fail(error);
+        if (!target.Exists())
+            break;
+        if (!S_ISREG(target.FileStatus().st_mode))
+            return Fail(EINVAL);
+        targetFd.Reset(::openat(target.Folder(), target.Name().c_str(), O_WRONLY | O_NOFOLLOW | O_NONBLOCK | O_NOCTTY | O_CLOEXEC));
+        int error = targetFd.IsOpen() ? EAGAIN : errno;
+        if (targetFd.IsOpen() && ::fstat(targetFd.Get(), &status) == 0 && status.st_dev == target.FileStatus().st_dev &&
+            status.st_ino == target.FileStatus().st_ino)
+            break;
+        targetFd.Reset();
+        if ((error != ELOOP && error != ENOENT && error != EAGAIN) || attempt == 2)
+            return Fail(error);
+    }
+    if (targetFd.IsOpen()) {
+        if (const int error = LockFile(targetFd.Get(), LOCK_EX))
+            return Fail(error);
+        ::fcntl(targetFd.Get(), F_SETFL, ::fcntl(targetFd.Get(), F_GETFL) & ~O_NONBLOCK);
+    }
+    m_folderFd = target.TakeFolder();
+    m_name = target.Name();
+    m_saving = Saving::replacing;
+    int result = targetFd.IsOpen() ? StartReplacement(targetFd.Get(), status) : CreateNewFile(0666);
+    if (result == kWriteInPlace) {
+        m_fd = std::move(targetFd);
+        m_saving = Saving::inPlace;
+        m_end = 0;
         return TRUE;
     }
-
-    if ((openFlags & (modeWrite | modeCreate)) != (modeWrite | modeCreate))
-        return FALSE;  // the programs only ever create files for writing
-
-    m_target = ResolveTarget(utf8);
-    struct stat st {};
-    if (::stat(m_target.c_str(), &st) == 0) {
-        // The existing file must be ours to write and not held by anyone else.
-        if (!S_ISREG(st.st_mode))
-            return FALSE;
-        m_targetFd = ::open(m_target.c_str(), O_WRONLY | O_CLOEXEC | O_NONBLOCK | O_NOCTTY);
-        if (m_targetFd < 0 || !LockExclusive(m_targetFd)) {
-            m_nSystemError = errno;
-            CloseFd(m_targetFd);
-            return FALSE;
-        }
-        m_mode = st.st_mode & 07777;
-    } else if (errno != ENOENT) {
-        m_nSystemError = errno;
-        return FALSE;
+    if (result != 0) {
+        Discard();
+        return Fail(result);
     }
-    m_fd = CreateSibling(m_target, m_temp);
-    if (m_fd < 0) {
-        m_nSystemError = errno;
-        CloseFd(m_targetFd);
-        return FALSE;
-    }
-    if (m_targetFd < 0) {
-        struct stat created {};
-        m_mode = ::fstat(m_fd, &created) == 0 ? created.st_mode & 07777 : 0644;
-    }
-    m_bWriting = true;
+    m_targetFd = std::move(targetFd);
     return TRUE;
+}
+
+// A file for the new data in the target's folder: unnamed where the file system can, else a
+// hidden sibling registered for removal on a signal. 0 or the errno value.
+int CFile::CreateNewFile(mode_t mode)
+{
+    m_fd.Reset(::openat(m_folderFd.Get(), ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, mode));
+    if (m_fd.IsOpen())
+        return 0;
+    if (errno != EOPNOTSUPP && errno != EISDIR && errno != EINVAL)
+        return errno;
+    return MakeSibling(m_folderFd.Get(), m_name, m_sibling, m_cleanupSlot, [&](const char* sibling) {
+        m_fd.Reset(::openat(m_folderFd.Get(), sibling, O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, mode));
+        return m_fd.IsOpen();
+    });
+}
+
+// Replacing an existing file starts with a new file that already is the target in all but its
+// data. kWriteInPlace where it cannot be: the folder is not ours to write, or something of the
+// target's cannot be given to a new file; both also when the target has other hard links.
+int CFile::StartReplacement(int targetFd, const struct stat& target)
+{
+    if (target.st_nlink > 1)
+        return kWriteInPlace;
+    // Created for the owner alone: nobody else can read a byte before the target's permissions
+    // are on it.
+    const int error = CreateNewFile(0600);
+    if (error == EACCES || error == EPERM)
+        return kWriteInPlace;
+    if (error != 0)
+        return error;
+    if (!CopyIdentity(targetFd, m_fd.Get(), target)) {
+        DropNewFile();
+        return kWriteInPlace;
+    }
+    m_bKeepMode = true;
+    m_mode = target.st_mode & 07777;
+    return 0;
 }
 
 UINT CFile::Read(void* buffer, UINT count)
 {
-    if (!IsOpen() || m_bWriting) {
+    if (!IsOpen() || m_saving != Saving::no) {
         m_bError = true;
+        Fail(EBADF);
         return 0;
     }
     auto* out = static_cast<char*>(buffer);
     UINT total = 0;
     while (total < count) {
-        const ssize_t got = ::read(m_fd, out + total, count - total);
+        const ssize_t got = ::read(m_fd.Get(), out + total, count - total);
         if (got < 0 && errno == EINTR)
             continue;
         if (got < 0) {
-            m_nSystemError = errno;
             m_bError = true;
+            Fail(errno);
             break;
         }
         if (got == 0)
@@ -159,38 +358,83 @@ UINT CFile::Read(void* buffer, UINT count)
 
 void CFile::Write(const void* buffer, UINT count)
 {
-    if (!IsOpen() || !m_bWriting) {
+    if (!IsOpen() || m_saving == Saving::no) {
         m_bError = true;
+        Fail(EBADF);
         return;
     }
+    if (m_bError)
+        return;
     const auto* in = static_cast<const char*>(buffer);
+    if (m_saving == Saving::inPlace) {
+        if (!WriteInPlace(in, count)) {
+            m_bError = true;
+            Fail(errno);
+        }
+        return;
+    }
     UINT total = 0;
-    while (total < count && !m_bError) {
-        const ssize_t put = ::write(m_fd, in + total, count - total);
+    while (total < count) {
+        const ssize_t put = ::write(m_fd.Get(), in + total, count - total);
         if (put < 0 && errno == EINTR)
             continue;
-        if (put < 0)
-            m_nSystemError = errno;
-        if (put <= 0)
+        if (put <= 0) {
             m_bError = true;
-        else
-            total += static_cast<UINT>(put);
+            Fail(put == 0 ? EIO : errno);
+            return;
+        }
+        total += static_cast<UINT>(put);
     }
+}
+
+// Reserves the space of the bytes about to be written before any old byte changes. Where the
+// file system has no reservations, the bytes beyond the file's end go first: they overwrite
+// nothing, and a failure there is undone by cutting the file back; the bytes over old data,
+// whose space is taken already, follow. False with errno set.
+bool CFile::WriteInPlace(const char* data, UINT count)
+{
+    const int fd = m_fd.Get();
+    const off_t at = ::lseek(fd, 0, SEEK_CUR);
+    struct stat st {};
+    if (at < 0 || ::fstat(fd, &st) != 0)
+        return false;
+    const off_t end = at + static_cast<off_t>(count);
+    std::size_t first = count;  // the bytes from `at` on that are written after the reservation
+    int rc = 0;
+    while (count > 0 && (rc = ::fallocate(fd, FALLOC_FL_KEEP_SIZE, at, count)) != 0 && errno == EINTR) {
+    }
+    if (rc != 0) {
+        if (errno != EOPNOTSUPP && errno != ENOSYS)
+            return false;
+        if (end > st.st_size) {
+            first = st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
+            if (!WriteAt(fd, data + first, count - first, at + static_cast<off_t>(first))) {
+                const int error = errno;
+                (void)::ftruncate(fd, st.st_size);
+                errno = error;
+                return false;
+            }
+        }
+    }
+    if (!WriteAt(fd, data, first, at))
+        return false;
+    m_end = std::max(m_end, end);
+    return ::lseek(fd, end, SEEK_SET) >= 0;
 }
 
 LONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
     static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    if (!IsOpen() || from > end)
-        return -1;
-    const off_t pos = ::lseek(m_fd, static_cast<off_t>(offset), kWhence[from]);
+    const off_t pos = !IsOpen() ? -1 : from > end ? -1 : ::lseek(m_fd.Get(), static_cast<off_t>(offset), kWhence[from]);
+    if (pos < 0)
+        Fail(!IsOpen() ? EBADF : from > end ? EINVAL : errno);
     return pos < 0 ? -1 : static_cast<LONGLONG>(pos);
 }
 
 LONGLONG CFile::GetLength() const
 {
     struct stat st {};
-    if (!IsOpen() || ::fstat(m_fd, &st) != 0)
+    if (!IsOpen() || ::fstat(m_fd.Get(), &st) != 0)
         return -1;
     return static_cast<LONGLONG>(st.st_size);
 }
@@ -198,38 +442,100 @@ LONGLONG CFile::GetLength() const
 BOOL CFile::Close()
 {
     if (!IsOpen())
-        return FALSE;
-    if (!m_bWriting) {
-        CloseFd(m_fd);
+        return Fail(EBADF);
+    switch (m_saving) {
+    case Saving::no:
+        if (m_fd.Reset() != 0)
+            return Fail(errno);
         return !m_bError;
+    case Saving::replacing:
+        return CommitReplacement();
+    case Saving::inPlace:
+        return CommitInPlace();
     }
-    bool ok = !m_bError && ::fchmod(m_fd, m_mode) == 0 && ::fsync(m_fd) == 0;
-    if (!ok && !m_bError)
-        m_nSystemError = errno;
-    if (::close(m_fd) != 0 && ok) {
-        m_nSystemError = errno;
-        ok = false;
-    }
-    m_fd = -1;
-    if (ok && ::rename(m_temp.c_str(), m_target.c_str()) != 0) {
-        m_nSystemError = errno;
-        ok = false;
-    }
-    if (!ok)
+    return FALSE;
+}
+
+// Gives the unnamed new file a hidden name beside the target, for the rename. 0 or errno.
+int CFile::NameNewFile()
+{
+    char self[32];
+    std::snprintf(self, sizeof self, "/proc/self/fd/%d", m_fd.Get());
+    return MakeSibling(m_folderFd.Get(), m_name, m_sibling, m_cleanupSlot, [&](const char* sibling) {
+        if (::linkat(AT_FDCWD, self, m_folderFd.Get(), sibling, AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        // Without /proc, the direct form, which needs privilege.
+        return errno == ENOENT && ::linkat(m_fd.Get(), "", m_folderFd.Get(), sibling, AT_EMPTY_PATH) == 0;
+    });
+}
+
+BOOL CFile::CommitReplacement()
+{
+    int error = 0;
+    const int fd = m_fd.Get();
+    if (m_bError)
+        error = m_nSystemError;
+    // Writing by someone other than root clears set-user-ID and set-group-ID bits.
+    else if (m_bKeepMode && ::fchmod(fd, m_mode) != 0)
+        error = errno;
+    else if (::fsync(fd) != 0)
+        error = errno;
+    else if (m_sibling.empty())
+        error = NameNewFile();
+    if (m_fd.Reset() != 0 && error == 0)
+        error = errno;
+    if (error == 0 && ::renameat(m_folderFd.Get(), m_sibling.c_str(), m_folderFd.Get(), m_name.c_str()) != 0)
+        error = errno;
+    if (error != 0) {
+        m_bError = true;
         Discard();
-    m_bWriting = false;
-    CloseFd(m_targetFd);
-    m_temp.clear();
-    m_target.clear();
-    return ok ? TRUE : FALSE;
+        return Fail(error);
+    }
+    m_sibling.clear();
+    SiblingCleanup::Remove(m_cleanupSlot);
+    m_cleanupSlot = -1;
+    // The new name lives in the folder: without this a power cut can bring the old one back.
+    // A folder we may not read cannot be opened for it.
+    UniqueFd folder(::openat(m_folderFd.Get(), ".", O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+    if (folder.IsOpen() && ::fsync(folder.Get()) != 0 && errno != EINVAL)
+        error = errno;
+    Discard();
+    return error == 0 ? TRUE : Fail(error);
+}
+
+BOOL CFile::CommitInPlace()
+{
+    int error = m_bError ? m_nSystemError : 0;
+    if (error == 0 && ::ftruncate(m_fd.Get(), m_end) != 0)
+        error = errno;
+    if (error == 0 && ::fsync(m_fd.Get()) != 0)
+        error = errno;
+    if (m_fd.Reset() != 0 && error == 0)
+        error = errno;
+    Discard();
+    if (error != 0) {
+        m_bError = true;
+        return Fail(error);
+    }
+    return TRUE;
+}
+
+void CFile::DropNewFile()
+{
+    m_fd.Reset();
+    if (!m_sibling.empty())
+        ::unlinkat(m_folderFd.Get(), m_sibling.c_str(), 0);
+    SiblingCleanup::Remove(m_cleanupSlot);
+    m_cleanupSlot = -1;
+    m_sibling.clear();
 }
 
 void CFile::Discard()
 {
-    CloseFd(m_fd);
-    if (!m_temp.empty())
-        ::unlink(m_temp.c_str());
-    CloseFd(m_targetFd);
-    m_bWriting = false;
-    m_temp.clear();
+    DropNewFile();
+    m_targetFd.Reset();
+    m_folderFd.Reset();
+    m_name.clear();
+    m_saving = Saving::no;
+    m_bKeepMode = false;
 }

@@ -1,6 +1,10 @@
 #pragma once
 // The platform's string class: UTF-16 text with value semantics. UTF-8 appears only at the
 // operating system's boundary (paths, the terminal).
+//
+// Names on Linux are bytes, not text, so the boundary carries any byte sequence: a byte that is
+// not part of valid UTF-8 becomes the lone surrogate U+DC80 + byte (U+DC80..U+DCFF) and goes back
+// out as that byte. Every name the system gives therefore comes back exactly.
 
 #include "platform/core/WinTypes.h"
 
@@ -15,7 +19,11 @@ public:
     CString(std::u16string_view text) : m_str(text) {}   // NOLINT
 
     static CString FromUtf8(std::string_view utf8);
+    // The bytes the text stands for. A lone surrogate that carries no byte (outside
+    // U+DC80..U+DCFF, or a high surrogate without its pair) becomes U+FFFD here, fit for showing;
+    // ToBytes refuses such text instead, for names, where a substitute would be another file.
     std::string ToUtf8() const;
+    bool ToBytes(std::string& bytes) const;
 
     int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }

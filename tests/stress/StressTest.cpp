@@ -3,6 +3,7 @@
 
 #include "mottlix/noise/NoiseCorruption.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -11,7 +12,6 @@
 #include <cstring>
 #include <filesystem>
 #include <fcntl.h>
-#include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
@@ -23,25 +23,6 @@ bool SamePixels(const CRgbaImage& a, const CRgbaImage& b)
 {
     return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
            std::memcmp(a.m_pData, b.m_pData, static_cast<std::size_t>(a.m_nWidth) * a.m_nHeight * 4) == 0;
-}
-
-// Runs `body` in a child process with a private mount table, so that it can mount what it
-// needs without touching the machine's. Returns the child's exit code, or -1 when the system
-// does not allow private mounts here.
-template <class Body>
-int InPrivateMounts(Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        if (::unshare(CLONE_NEWNS) != 0 || ::mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0)
-            ::_exit(77);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    if (!WIFEXITED(status))
-        return 1;
-    return WEXITSTATUS(status) == 77 ? -1 : WEXITSTATUS(status);
 }
 
 }  // namespace

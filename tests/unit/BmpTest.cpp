@@ -252,6 +252,7 @@ TEST_F(BmpTest, AHeaderClaimingGigabytesReadsOnlyWhatTheFileHolds)
     EXPECT_TRUE(messages.messages.empty());
 }
 
+// A held file cannot be saved over; readers share it.
 TEST_F(BmpTest, MissingOrHeldFilesCannotBeOpened)
 {
     CRgbaImage image;
@@ -262,8 +263,13 @@ TEST_F(BmpTest, MissingOrHeldFilesCannotBeOpened)
     {
         CFile holder;
         ASSERT_TRUE(holder.Open(dir.WidePath("held.bmp"), CFile::modeRead));
-        EXPECT_FALSE(image.LoadBmp(dir.WidePath("held.bmp")));
+        EXPECT_TRUE(image.LoadBmp(dir.WidePath("held.bmp")));
         EXPECT_FALSE(f.SaveBmp(dir.WidePath("held.bmp")));
+    }
+    {
+        CFile saver;
+        ASSERT_TRUE(saver.Open(dir.WidePath("held.bmp"), CFile::modeCreate | CFile::modeWrite));
+        EXPECT_FALSE(image.LoadBmp(dir.WidePath("held.bmp")));
     }
     EXPECT_FALSE(f.SaveBmp(CString::FromUtf8(dir.path())));  // a folder
     EXPECT_EQ(messages.Texts(), std::vector<std::string>(4, "Cannot open a file!"));

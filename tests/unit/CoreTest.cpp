@@ -6,9 +6,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <csignal>
 #include <filesystem>
 
+#include <sys/resource.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 TEST(CString, FormatsTheFormsTheProgramsUse)
 {
@@ -36,15 +41,50 @@ TEST(CString, FormatsTheFormsTheProgramsUse)
     EXPECT_EQ(text.ToUtf8(), "Quelmar Filter : lena");
 }
 
-TEST(CString, Utf8RoundTripsAndRepairsBadInput)
+// Names are bytes: whatever the system gives comes back exactly; a byte outside valid UTF-8
+// is carried as U+DC00 + byte.
+TEST(CString, CarriesEveryByteSequenceBothWays)
 {
-    const std::string samples[] = {"", "plain", "caf\xC3\xA9", "\xE2\x82\xAC 5", "\xF0\x9F\x98\x80 face"};
-    for (const auto& s : samples)
-        EXPECT_EQ(CString::FromUtf8(s).ToUtf8(), s);
-    EXPECT_EQ(CString::FromUtf8("\xF0\x9F\x98\x80").GetLength(), 2);  // a surrogate pair
-    EXPECT_EQ(CString::FromUtf8("a\xFF" "b").ToUtf8(), "a\xEF\xBF\xBD" "b");
-    EXPECT_EQ(CString::FromUtf8("\xC3").ToUtf8(), "\xEF\xBF\xBD");           // cut short
-    EXPECT_EQ(CString::FromUtf8("\xC0\xAF").ToUtf8(), "\xEF\xBF\xBD\xEF\xBF\xBD");  // overlong
+    struct Case
+    {
+        std::string bytes;
+        std::u16string text;
+    };
+    const Case cases[] = {
+        {"", u""},
+        {"plain", u"plain"},
+        {"caf\xC3\xA9", u"caf\u00E9"},
+        {"\xE2\x82\xAC 5", u"\u20AC 5"},
+        {"\xF0\x9F\x98\x80", u"\U0001F600"},         // a surrogate pair
+        {"caf\xE9", u"caf\xDCE9"},                     // Latin-1
+        {"a\xFF" "b", u"a\xDCFF" "b"},
+        {"\xC3", u"\xDCC3"},                           // cut short
+        {"\xC0\xAF", u"\xDCC0\xDCAF"},                 // overlong
+        {"\xED\xA0\x80", u"\xDCED\xDCA0\xDC80"},       // an encoded surrogate
+        {"\xF4\x90\x80\x80", u"\xDCF4\xDC90\xDC80\xDC80"}, // beyond U+10FFFF
+        {"\xE2\x82" "x", u"\xDCE2\xDC82" "x"},           // a sequence broken off
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.bytes));
+        const CString text = CString::FromUtf8(c.bytes);
+        EXPECT_TRUE(text.Str() == c.text);
+        EXPECT_EQ(text.ToUtf8(), c.bytes);
+        std::string bytes = "stale";
+        EXPECT_TRUE(text.ToBytes(bytes));
+        EXPECT_EQ(bytes, c.bytes);
+    }
+}
+
+// Text that stands for no bytes (a surrogate outside the byte range, or one without its pair)
+// shows as U+FFFD, but is no name: a substitute would be another file.
+TEST(CString, RefusesAsANameTextThatStandsForNoBytes)
+{
+    for (const std::u16string& text : {std::u16string(u"a\xD800"), std::u16string(u"\xDC7F"), std::u16string(u"\xDE00x")}) {
+        SCOPED_TRACE(testing::PrintToString(CString(text).ToUtf8()));
+        std::string bytes;
+        EXPECT_FALSE(CString(text).ToBytes(bytes));
+        EXPECT_NE(CString(text).ToUtf8().find("\xEF\xBF\xBD"), std::string::npos);
+    }
 }
 
 TEST(CString, ConcatenatesAndCompares)
@@ -93,21 +133,62 @@ TEST_F(CFileTest, ReadsInPiecesAndSeeks)
     EXPECT_TRUE(file.Close());
 }
 
-TEST_F(CFileTest, RefusesMissingFilesFoldersAndFilesHeldOpen)
+// Every refusal says why, in the system's terms.
+TEST_F(CFileTest, RefusalsCarryTheSystemsReason)
 {
-    CFile file;
-    EXPECT_FALSE(file.Open(dir.WidePath("missing"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(CString::FromUtf8(dir.path()), CFile::modeRead));
     ASSERT_EQ(::mkfifo(dir.Path("fifo").c_str(), 0600), 0);
-    EXPECT_FALSE(file.Open(dir.WidePath("fifo"), CFile::modeRead));
+    ASSERT_EQ(::symlink("/dev/null", dir.Path("device").c_str()), 0);
+    const std::string folder = dir.path();
+    struct Case
+    {
+        CString path;
+        UINT flags;
+        int error;
+    };
+    const UINT save = CFile::modeCreate | CFile::modeWrite;
+    const Case cases[] = {
+        {dir.WidePath("missing"), CFile::modeRead, ENOENT},
+        {CString::FromUtf8(folder), CFile::modeRead, EISDIR},
+        {dir.WidePath("fifo"), CFile::modeRead, EINVAL},
+        {dir.WidePath("device"), CFile::modeRead, EINVAL},
+        {CString::FromUtf8(folder), save, EISDIR},
+        {CString::FromUtf8(folder + "/"), save, EISDIR},
+        {dir.WidePath("fifo"), save, EINVAL},
+        {dir.WidePath("no/such/file"), save, ENOENT},
+        {dir.WidePath("fifo/file"), save, ENOTDIR},
+        {CString(u"") , CFile::modeRead, ENOENT},
+        {CString::FromUtf8(folder) + CString(u"/a\xD800"), save, EILSEQ},
+        {dir.WidePath("new"), CFile::modeWrite, EINVAL},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.ToUtf8());
+        CFile file;
+        EXPECT_FALSE(file.Open(c.path, c.flags));
+        EXPECT_EQ(file.GetSystemError(), c.error);
+    }
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("new")));
+}
 
+// Readers share a file; a save and anyone holding the file refuse each other.
+TEST_F(CFileTest, ReadersShareAndASaveHoldsTheFileAlone)
+{
     WriteAll(dir.Path("held"), {1});
-    CFile holder;
-    ASSERT_TRUE(holder.Open(dir.WidePath("held"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(dir.WidePath("held"), CFile::modeRead));
-    EXPECT_FALSE(file.Open(dir.WidePath("held"), CFile::modeCreate | CFile::modeWrite));
-    holder.Close();
-    EXPECT_TRUE(file.Open(dir.WidePath("held"), CFile::modeRead));
+    const CString held = dir.WidePath("held");
+    CFile reader, second, writer;
+    ASSERT_TRUE(reader.Open(held, CFile::modeRead));
+    EXPECT_TRUE(second.Open(held, CFile::modeRead));
+    EXPECT_FALSE(writer.Open(held, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer.GetSystemError(), EWOULDBLOCK);
+    reader.Close();
+    second.Close();
+    ASSERT_TRUE(writer.Open(held, CFile::modeCreate | CFile::modeWrite));
+    EXPECT_EQ(writer.GetSystemError(), 0);
+    EXPECT_FALSE(reader.Open(held, CFile::modeRead));
+    EXPECT_EQ(reader.GetSystemError(), EWOULDBLOCK);
+    EXPECT_EQ(reader.Read(nullptr, 0), 0u);
+    EXPECT_EQ(reader.GetSystemError(), EBADF);
+    EXPECT_TRUE(writer.Close());
+    EXPECT_TRUE(reader.Open(held, CFile::modeRead));
 }
 
 TEST_F(CFileTest, WritingReplacesTheFileOnlyOnClose)
@@ -153,8 +234,25 @@ TEST_F(CFileTest, WritingThroughALinkReplacesTheLinkedFile)
     EXPECT_EQ(ReadAll(dir.Path("real")), (Bytes{4, 2}));
 }
 
-TEST_F(CFileTest, CannotCreateInAMissingFolder)
+// A write the system refuses gives its reason, and the commit refuses with it.
+TEST_F(CFileTest, AFailedWriteIsToldByTheCommit)
 {
-    CFile file;
-    EXPECT_FALSE(file.Open(dir.WidePath("no/such/file"), CFile::modeCreate | CFile::modeWrite));
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        std::signal(SIGXFSZ, SIG_IGN);
+        const rlimit limit{16, 16};
+        ::setrlimit(RLIMIT_FSIZE, &limit);
+        CFile file;
+        if (!file.Open(dir.WidePath("big"), CFile::modeCreate | CFile::modeWrite))
+            ::_exit(1);
+        const std::uint8_t data[64] = {};
+        file.Write(data, sizeof data);
+        const bool told = file.HasError() && file.GetSystemError() == EFBIG;
+        ::_exit(told && !file.Close() && file.GetSystemError() == EFBIG ? 0 : 2);
+    }
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    EXPECT_FALSE(std::filesystem::exists(dir.Path("big")));
 }

@@ -1,6 +1,8 @@
 // iconexport: writes a program's icon as PNG files for the desktop's icon theme, one file per
-// size at FOLDER/WxH/PROGRAM.png, from the same resource data the window shows.
-// Usage: iconexport quelmar|mottlix FOLDER
+// size at FOLDER/NxN/PROGRAM.png, from the same resource pictures the window shows. A size the
+// resources do not hold is the largest picture that divides it, each pixel repeated as a
+// square, so the icon stays as crisp as the original.
+// Usage: iconexport quelmar|mottlix FOLDER SIZE...
 
 #include "mottlix/resources/MottlixResources.h"
 #include "quelmar/resources/QuelmarResources.h"
@@ -11,6 +13,7 @@
 #include <QString>
 
 #include <cstdio>
+#include <optional>
 #include <string_view>
 
 namespace
@@ -32,16 +35,42 @@ QImage ToImage(const CBitmapResource& bitmap)
     return image;
 }
 
+constexpr int kMaxSize = 1024;
+
+std::optional<int> ParseSize(std::string_view text)
+{
+    int value = 0;
+    for (const char c : text) {
+        if (c < '0' || c > '9' || value > kMaxSize)
+            return std::nullopt;
+        value = value * 10 + (c - '0');
+    }
+    if (text.empty() || value == 0 || value > kMaxSize)
+        return std::nullopt;
+    return value;
+}
+
+// The largest square picture whose side divides `size`, or null.
+const CBitmapResource* SourceFor(const CIconResource& icon, int size)
+{
+    const CBitmapResource* best = nullptr;
+    for (const CBitmapResource& bitmap : icon.images) {
+        if (bitmap.width == bitmap.height && size % bitmap.width == 0 && (!best || bitmap.width > best->width))
+            best = &bitmap;
+    }
+    return best;
+}
+
 } // namespace
 
 int main(int argc, char** argv)
 {
-    const std::string_view program = argc == 3 ? argv[1] : "";
+    const std::string_view program = argc >= 4 ? argv[1] : "";
     const CResourceSet* resources = program == "quelmar"   ? &QuelmarResources()
                                     : program == "mottlix" ? &MottlixResources()
                                                            : nullptr;
     if (!resources) {
-        std::fputs("usage: iconexport quelmar|mottlix FOLDER\n", stderr);
+        std::fputs("usage: iconexport quelmar|mottlix FOLDER SIZE...\n", stderr);
         return 2;
     }
     const CIconResource* icon = resources->FindIcon(IDR_MAINFRAME);
@@ -49,11 +78,21 @@ int main(int argc, char** argv)
         std::fprintf(stderr, "iconexport: %s has no icon\n", argv[1]);
         return 1;
     }
-    for (const CBitmapResource& bitmap : icon->images) {
-        const QString folder =
-            QStringLiteral("%1/%2x%3").arg(QString::fromLocal8Bit(argv[2])).arg(bitmap.width).arg(bitmap.height);
+    for (int i = 3; i < argc; ++i) {
+        const std::optional<int> size = ParseSize(argv[i]);
+        if (!size) {
+            std::fprintf(stderr, "iconexport: a size is a whole number from 1 to %d, not \"%s\"\n", kMaxSize, argv[i]);
+            return 2;
+        }
+        const CBitmapResource* source = SourceFor(*icon, *size);
+        if (!source) {
+            std::fprintf(stderr, "iconexport: no picture of the %s icon divides %d\n", argv[1], *size);
+            return 1;
+        }
+        const QImage picture = ToImage(*source).scaled(*size, *size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QString folder = QStringLiteral("%1/%2x%2").arg(QString::fromLocal8Bit(argv[2])).arg(*size);
         const QString file = QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(argv[1]));
-        if (!QDir().mkpath(folder) || !ToImage(bitmap).save(file, "PNG")) {
+        if (!QDir().mkpath(folder) || !picture.save(file, "PNG")) {
             std::fprintf(stderr, "iconexport: cannot write %s\n", qPrintable(file));
             return 1;
         }

@@ -1,0 +1,10 @@
+# target_avx2_kernel(TARGET SOURCE DEFINITION)
+# On x86-64 a kernel is one file built for AVX2 and chosen at run time (DEFINITION tells the
+# library it is there); elsewhere the plain C++ kernel serves.
+function(target_avx2_kernel target source definition)
+  if(CMAKE_SYSTEM_PROCESSOR MATCHES "^(x86_64|AMD64|amd64)$")
+    target_sources(${target} PRIVATE ${source})
+    set_source_files_properties(${source} PROPERTIES COMPILE_OPTIONS "-mavx2")
+    target_compile_definitions(${target} PRIVATE ${definition})
+  endif()
+endfunction()

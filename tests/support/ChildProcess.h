@@ -1,0 +1,24 @@
+#pragma once
+// Running part of a test in a child process: as another user, with a private mount table, or
+// where the child may be killed.
+
+#include <functional>
+#include <sys/types.h>
+#include <vector>
+
+// A child's exit code for "this machine does not allow what the case needs".
+constexpr int kChildSkipped = 77;
+
+// Runs body in a forked child and returns its exit code, or 128 + the signal that ended it.
+int RunInChild(const std::function<int()>& body);
+
+// In a child: takes the user, group and supplementary groups given. False when not allowed.
+bool BecomeUser(uid_t uid, gid_t gid, const std::vector<gid_t>& groups);
+
+// Gives this process a mount table of its own, so that it can mount what it needs without
+// touching the machine's. False when the system does not allow private mounts here.
+bool EnterPrivateMounts();
+
+// Runs body in a child process with a private mount table. Returns the child's exit code, or -1
+// when the system does not allow private mounts here.
+int InPrivateMounts(const std::function<int()>& body);
