@@ -133,26 +133,20 @@ bool WriteToStandardOutput(const std::uint8_t* data, std::size_t size, Failure& 
     return true;
 }
 
-// Where CFile refused without a system call failing, the reason is what the path is.
-std::string OpenReason(const CFile& file, const std::string& path)
+std::string CFileReason(const CFile& file)
 {
-    if (file.GetSystemError() != 0)
-        return SystemReason(file.GetSystemError());
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && S_ISDIR(st.st_mode))
-        return SystemReason(EISDIR);
-    return "not a regular file";
+    return file.GetSystemError() != 0 ? SystemReason(file.GetSystemError()) : "";
 }
 
 bool WriteToFile(const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
 {
     CFile file;
     if (!file.Open(CString::FromUtf8(path), CFile::modeCreate | CFile::modeWrite | CFile::typeBinary))
-        return Fail(failure, path, kCannotOpen, Side::Output, OpenReason(file, path));
+        return Fail(failure, path, kCannotOpen, Side::Output, CFileReason(file));
     for (std::size_t at = 0; at < size && !file.HasError(); at += kWriteChunk)
         file.Write(data + at, static_cast<UINT>(std::min(size - at, kWriteChunk)));
     if (!file.Close())
-        return Fail(failure, path, kCannotWrite, Side::Output, file.GetSystemError() ? SystemReason(file.GetSystemError()) : "");
+        return Fail(failure, path, kCannotWrite, Side::Output, CFileReason(file));
     return true;
 }
 
