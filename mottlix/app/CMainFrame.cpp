@@ -4,13 +4,13 @@
 #include "mottlix/noise/NoiseCorruption.h"
 #include "platform/core/AfxMessageBox.h"
 #include "platform/ui/CCmdUI.h"
+#include "platform/ui/CWaitCursor.h"
 #include "shared/shell/Resource.h"
 
 #include <cstddef>
 #include <cstring>
 
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
-    ON_COMMAND(ID_FILE_LOAD, &CMainFrame::OnFileLoad)
     ON_COMMAND(ID_SET_CORRUPTION, &CMainFrame::OnSetCorruption)
     ON_UPDATE_COMMAND_UI(ID_SET_CORRUPTION, &CMainFrame::OnUpdateSetCorruption)
 END_MESSAGE_MAP()
@@ -21,10 +21,11 @@ CMainFrame::CMainFrame() : CShellFrame(u"Noise Mottlix", u"_corrupted")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::OnFileLoad()
+void CMainFrame::LoadFile(LPCTSTR lpszPathName)
 {
+    CWaitCursor wait;
     // A refused file leaves the shown image, the level and the title alone.
-    if (!LoadChosenFile(m_imageOriginal))
+    if (!ReadFile(m_imageOriginal, lpszPathName))
         return;
     // A new picture starts without noise; the generator goes on where it was.
     m_nLevel = 0;
@@ -47,6 +48,7 @@ void CMainFrame::OnSetCorruption()
     if (dlg.DoModal() != IDOK)
         return;
     m_nLevel = dlg.m_nLevel;
+    CWaitCursor wait;
     // Always from the loaded image, so noise never piles up; OK at the same level gives a new
     // pattern because the generator runs on.
     CorruptImage(m_imageOriginal, m_imageShown, m_nLevel);

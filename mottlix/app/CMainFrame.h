@@ -18,9 +18,9 @@ public:
     CRgbaImage m_imageShown;
 
     CRgbaImage& ShownImage() override { return m_imageShown; }
+    void LoadFile(LPCTSTR lpszPathName) override;
 
 protected:
-    afx_msg void OnFileLoad();
     afx_msg void OnSetCorruption();
     afx_msg void OnUpdateSetCorruption(CCmdUI* pCmdUI);
 

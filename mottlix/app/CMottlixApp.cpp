@@ -7,7 +7,9 @@
 
 CMottlixApp theApp;
 
-CMottlixApp::CMottlixApp() : CShellApp(&MottlixResources, u"" APP_VERSION)
+CMottlixApp::CMottlixApp()
+    : CShellApp(&MottlixResources, u"" APP_VERSION,
+                u"Adds black and white impulse (salt-and-pepper) noise to 24-bit BMP pictures.")
 {
 }
 

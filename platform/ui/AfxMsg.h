@@ -13,6 +13,8 @@ class CCmdUI;
 class CWnd;
 class CScrollBar;
 struct CREATESTRUCT;
+struct HDROP__;
+using HDROP = HDROP__*;
 
 using WPARAM = UINT_PTR;
 using LPARAM = std::intptr_t;
@@ -26,9 +28,16 @@ constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
+constexpr UINT WM_KEYDOWN = 0x0100;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_HSCROLL = 0x0114;
+constexpr UINT WM_MOUSEMOVE = 0x0200;
+constexpr UINT WM_LBUTTONDOWN = 0x0201;
+constexpr UINT WM_LBUTTONUP = 0x0202;
 constexpr UINT WM_RBUTTONDOWN = 0x0204;
+constexpr UINT WM_MOUSEWHEEL = 0x020A;
+constexpr UINT WM_MOUSEHWHEEL = 0x020E;
+constexpr UINT WM_DROPFILES = 0x0233;
 
 // Command notification codes: run the command, or ask for its state.
 constexpr int CN_COMMAND = 0;
@@ -39,11 +48,18 @@ constexpr UINT SIZE_RESTORED = 0;
 constexpr UINT SIZE_MINIMIZED = 1;
 constexpr UINT SIZE_MAXIMIZED = 2;
 
-// WM_RBUTTONDOWN key flags.
+// Mouse message key flags: the buttons and keys held.
 constexpr UINT MK_LBUTTON = 0x0001;
 constexpr UINT MK_RBUTTON = 0x0002;
 constexpr UINT MK_SHIFT = 0x0004;
 constexpr UINT MK_CONTROL = 0x0008;
+constexpr UINT MK_MBUTTON = 0x0010;
+
+// One notch of a mouse wheel.
+constexpr short WHEEL_DELTA = 120;
+
+// WM_KEYDOWN flags: the key was already down (the keyboard repeats it).
+constexpr UINT KF_REPEAT = 0x4000;
 
 // WM_HSCROLL codes of a trackbar.
 constexpr UINT TB_LINEUP = 0;
@@ -64,8 +80,12 @@ struct AFX_MSGARGS
     UINT nType = 0;                   // WM_SIZE
     int cx = 0;
     int cy = 0;
-    UINT nFlags = 0;                  // WM_RBUTTONDOWN
-    CPoint point;
+    UINT nFlags = 0;                  // mouse messages: MK_ flags; WM_KEYDOWN: KF_ flags
+    CPoint point;                     // client device pixels; wheels: screen device pixels
+    short zDelta = 0;                 // wheels: multiples of WHEEL_DELTA, positive up or right
+    UINT nChar = 0;                   // WM_KEYDOWN: the virtual key
+    UINT nRepCnt = 0;
+    HDROP hDropInfo = nullptr;        // WM_DROPFILES
     CWnd* pOtherWnd = nullptr;        // WM_SETFOCUS
     UINT nSBCode = 0;                 // WM_HSCROLL
     UINT nPos = 0;
@@ -127,6 +147,26 @@ void AfxThunkMouse(CCmdTarget& t, AFX_MSGARGS& a)
     (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.nFlags, a.point);
 }
 template <auto Fn>
+void AfxThunkWheel(CCmdTarget& t, AFX_MSGARGS& a)
+{
+    a.result = (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.nFlags, a.zDelta, a.point);
+}
+template <auto Fn>
+void AfxThunkHWheel(CCmdTarget& t, AFX_MSGARGS& a)
+{
+    (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.nFlags, a.zDelta, a.point);
+}
+template <auto Fn>
+void AfxThunkKey(CCmdTarget& t, AFX_MSGARGS& a)
+{
+    (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.nChar, a.nRepCnt, a.nFlags);
+}
+template <auto Fn>
+void AfxThunkDrop(CCmdTarget& t, AFX_MSGARGS& a)
+{
+    (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.hDropInfo);
+}
+template <auto Fn>
 void AfxThunkFocus(CCmdTarget& t, AFX_MSGARGS& a)
 {
     (static_cast<AfxClassOf<Fn>&>(t).*Fn)(a.pOtherWnd);
@@ -181,6 +221,13 @@ protected:                                               \
 #define ON_WM_CLOSE() {WM_CLOSE, 0, 0, &AfxThunkVoid<&ThisClass::OnClose>, nullptr},
 #define ON_WM_SIZE() {WM_SIZE, 0, 0, &AfxThunkSize<&ThisClass::OnSize>, nullptr},
 #define ON_WM_RBUTTONDOWN() {WM_RBUTTONDOWN, 0, 0, &AfxThunkMouse<&ThisClass::OnRButtonDown>, nullptr},
+#define ON_WM_LBUTTONDOWN() {WM_LBUTTONDOWN, 0, 0, &AfxThunkMouse<&ThisClass::OnLButtonDown>, nullptr},
+#define ON_WM_LBUTTONUP() {WM_LBUTTONUP, 0, 0, &AfxThunkMouse<&ThisClass::OnLButtonUp>, nullptr},
+#define ON_WM_MOUSEMOVE() {WM_MOUSEMOVE, 0, 0, &AfxThunkMouse<&ThisClass::OnMouseMove>, nullptr},
+#define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, 0, &AfxThunkWheel<&ThisClass::OnMouseWheel>, nullptr},
+#define ON_WM_MOUSEHWHEEL() {WM_MOUSEHWHEEL, 0, 0, &AfxThunkHWheel<&ThisClass::OnMouseHWheel>, nullptr},
+#define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, &AfxThunkKey<&ThisClass::OnKeyDown>, nullptr},
+#define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, &AfxThunkDrop<&ThisClass::OnDropFiles>, nullptr},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, &AfxThunkFocus<&ThisClass::OnSetFocus>, nullptr},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, &AfxThunkScroll<&ThisClass::OnHScroll>, nullptr},
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), nullptr, &AfxThunkCommand<memberFxn>},

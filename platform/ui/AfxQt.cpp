@@ -32,6 +32,16 @@ QImage AfxBitmapImage(const CBitmapResource& bitmap, int x0, int width, bool fac
     return image;
 }
 
+QString AfxTitleToQt(LPCTSTR title)
+{
+    return AfxToQString(title).replace(QStringLiteral("[*]"), QStringLiteral("[*][*]"));
+}
+
+CString AfxTitleFromQt(const QString& title)
+{
+    return AfxFromQString(QString(title).replace(QStringLiteral("[*][*]"), QStringLiteral("[*]")));
+}
+
 QString AfxStripMnemonics(const QString& text)
 {
     QString out;

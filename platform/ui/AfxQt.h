@@ -16,6 +16,12 @@ struct HICON__
     QIcon icon;
 };
 
+// What a cursor handle stands for.
+struct HCURSOR__
+{
+    Qt::CursorShape shape;
+};
+
 inline QString AfxToQString(LPCTSTR text)
 {
     return text ? QString::fromUtf16(text) : QString();
@@ -25,6 +31,11 @@ inline CString AfxFromQString(const QString& text)
 {
     return CString(std::u16string_view(reinterpret_cast<const char16_t*>(text.utf16()), static_cast<std::size_t>(text.size())));
 }
+
+// A window title as Qt must be given it so that it shows as typed: Qt takes "[*]" for the
+// place of its modified mark and drops it, and shows a doubled one as one. And back.
+QString AfxTitleToQt(LPCTSTR title);
+CString AfxTitleFromQt(const QString& title);
 
 inline QIcon AfxIconOf(HICON hIcon)
 {

@@ -7,6 +7,8 @@
 
 class CWnd;
 
+using LPTSTR = char16_t*;
+
 // Handles are opaque: the layer defines what stands behind them.
 struct HICON__;
 using HICON = HICON__*;
@@ -41,8 +43,12 @@ constexpr int SW_SHOW = 5;
 // A position or size the platform chooses.
 constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 
-// Stock cursors (LoadCursor with a null instance).
+// Stock cursors (LoadCursor with a null instance), and the open and closed hands that Linux
+// desktops show over something that can be dragged, which the layer adds.
 constexpr LPCTSTR IDC_ARROW = u"#32512";
+constexpr LPCTSTR IDC_WAIT = u"#32514";
+constexpr LPCTSTR AFX_IDC_OPENHAND = u"#AfxOpenHand";
+constexpr LPCTSTR AFX_IDC_CLOSEDHAND = u"#AfxClosedHand";
 
 // TrackPopupMenu flags.
 constexpr UINT TPM_LEFTALIGN = 0x0000;

@@ -103,7 +103,7 @@ INT_PTR CDialog::DoModal()
     CWnd* owner = m_pParentWnd ? m_pParentWnd : AfxGetMainWnd();
     auto* dialog = new CDialogWidget(owner && owner->GetWidget() ? owner->GetWidget()->window() : nullptr);
     dialog->setWindowFlags(Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowCloseButtonHint);
-    dialog->setWindowTitle(AfxToQString(resource->caption));
+    dialog->setWindowTitle(AfxTitleToQt(resource->caption));
 
     // The font that stands in for the template's: the system's sans serif at its size.
     QFont font = QFontDatabase::systemFont(QFontDatabase::GeneralFont);

@@ -15,6 +15,7 @@ INT_PTR CFileDialog::DoModal()
     CModalPresenter* presenter = AfxGetModalPresenter();
     if (!presenter)
         return IDCANCEL;
+    m_request.strInitialDir = m_ofn.lpstrInitialDir;
     CString path;
     const int result = presenter->ShowFileDialog(m_request, path);
     if (result != IDOK || path.IsEmpty())
@@ -23,16 +24,28 @@ INT_PTR CFileDialog::DoModal()
     return IDOK;
 }
 
+namespace {
+
+std::u16string_view NameOf(std::u16string_view path)
+{
+    const std::size_t slash = path.find_last_of(u'/');
+    return path.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
+}
+
+}  // namespace
+
+CString AfxGetFileTitle(LPCTSTR lpszPathName)
+{
+    const std::u16string_view name = NameOf(lpszPathName ? lpszPathName : u"");
+    return CString(name.substr(0, name.find_last_of(u'.')));
+}
+
 CString CFileDialog::GetFileName() const
 {
-    const std::u16string& path = m_strPathName.Str();
-    const std::size_t slash = path.find_last_of(u'/');
-    return CString(std::u16string_view(path).substr(slash == std::u16string::npos ? 0 : slash + 1));
+    return CString(NameOf(m_strPathName.Str()));
 }
 
 CString CFileDialog::GetFileTitle() const
 {
-    const CString name = GetFileName();
-    const std::size_t dot = name.Str().find_last_of(u'.');
-    return dot == std::u16string::npos ? name : CString(std::u16string_view(name.Str()).substr(0, dot));
+    return AfxGetFileTitle(m_strPathName);
 }

@@ -13,6 +13,15 @@ constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
 constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
 constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
+// The dialog's settings that callers may change before DoModal.
+struct OPENFILENAME
+{
+    LPCTSTR lpstrInitialDir = nullptr;  // the folder to start in; null: the working folder
+};
+
+// A file's name without its folder and its last extension: my.photo.bmp gives my.photo.
+CString AfxGetFileTitle(LPCTSTR lpszPathName);
+
 class CFileDialog
 {
 public:
@@ -30,6 +39,8 @@ public:
     CString GetFileTitle() const;
 
     const CFileDialogRequest& GetRequest() const { return m_request; }
+
+    OPENFILENAME m_ofn;
 
 private:
     CFileDialogRequest m_request;

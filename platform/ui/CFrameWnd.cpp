@@ -1,5 +1,6 @@
 #include "platform/ui/CFrameWnd.h"
 
+#include "platform/ui/AfxEventMessages.h"
 #include "platform/ui/AfxQt.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CControlBar.h"
@@ -33,24 +34,7 @@ Qt::ToolBarArea AreaOf(DWORD dwBarStyle)
 
 QKeySequence KeyOf(const CAcceleratorResource& entry)
 {
-    int key = 0;
-    switch (entry.key) {
-    case VK_BACK:
-        key = Qt::Key_Backspace;
-        break;
-    case VK_INSERT:
-        key = Qt::Key_Insert;
-        break;
-    case VK_DELETE:
-        key = Qt::Key_Delete;
-        break;
-    default:
-        if (entry.key >= 0x70 && entry.key <= 0x87)  // F1 to F24
-            key = Qt::Key_F1 + (entry.key - 0x70);
-        else if ((entry.key >= 'A' && entry.key <= 'Z') || (entry.key >= '0' && entry.key <= '9'))
-            key = entry.key;  // Qt's key codes for letters and digits are their characters
-        break;
-    }
+    int key = AfxQtKeyOf(entry.key);
     if (!key)
         return QKeySequence();
     if (entry.flags & FCONTROL)
@@ -102,6 +86,8 @@ QWidget* CFrameWnd::CreateWidget(const CREATESTRUCT& cs)
 {
     auto* window = new QMainWindow(cs.pParent ? cs.pParent->GetWidget() : nullptr);
     window->setAttribute(Qt::WA_DeleteOnClose, false);
+    // The bars have no menu of their own: Qt's would list the toolbar as one blank item.
+    window->setContextMenuPolicy(Qt::NoContextMenu);
     if (cs.cx == CW_USEDEFAULT || cs.cy == CW_USEDEFAULT) {
         // The system's default size: three quarters of the screen's work area.
         if (const QScreen* screen = QGuiApplication::primaryScreen()) {

@@ -14,6 +14,7 @@ struct CFileDialogRequest
     CString strFileName;  // initial file name
     DWORD dwFlags = 0;    // OFN_ flags
     CString strFilter;    // "Description|patterns|...||"
+    CString strInitialDir;  // the folder the dialog starts in; empty: the working folder
 };
 
 class CModalPresenter : public CMessagePresenter

@@ -6,7 +6,9 @@
 #include "platform/ui/CWnd.h"
 
 #include <QColorDialog>
+#include <QCursor>
 #include <QFileDialog>
+#include <QGuiApplication>
 #include <QMessageBox>
 
 namespace {
@@ -22,6 +24,28 @@ QString Caption()
     CWinApp* app = AfxGetApp();
     return app ? AfxToQString(app->m_pszAppName) : QString();
 }
+
+// A question asked while a long command shows the wait cursor shows the normal one, as the
+// platform's dialogs do.
+class CArrowWhileAsking
+{
+public:
+    CArrowWhileAsking() : m_bPushed(QGuiApplication::overrideCursor() != nullptr)
+    {
+        if (m_bPushed)
+            QGuiApplication::setOverrideCursor(QCursor(Qt::ArrowCursor));
+    }
+    ~CArrowWhileAsking()
+    {
+        if (m_bPushed)
+            QGuiApplication::restoreOverrideCursor();
+    }
+    CArrowWhileAsking(const CArrowWhileAsking&) = delete;
+    CArrowWhileAsking& operator=(const CArrowWhileAsking&) = delete;
+
+private:
+    bool m_bPushed;
+};
 
 }  // namespace
 
@@ -57,6 +81,7 @@ int CQtModalPresenter::ShowMessage(const CString& text, UINT type)
         box.setStandardButtons(QMessageBox::Ok);
         break;
     }
+    const CArrowWhileAsking arrow;
     switch (box.exec()) {
     case QMessageBox::Ok:
         return IDOK;
@@ -100,8 +125,11 @@ int CQtModalPresenter::ShowFileDialog(const CFileDialogRequest& request, CString
     }
     if (!request.strDefExt.IsEmpty())
         dialog.setDefaultSuffix(AfxToQString(request.strDefExt));
+    if (!request.strInitialDir.IsEmpty())
+        dialog.setDirectory(AfxToQString(request.strInitialDir));
     if (!request.strFileName.IsEmpty())
         dialog.selectFile(AfxToQString(request.strFileName));
+    const CArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted || dialog.selectedFiles().isEmpty())
         return IDCANCEL;
     path = AfxFromQString(dialog.selectedFiles().first());
@@ -114,6 +142,7 @@ int CQtModalPresenter::ShowColorDialog(COLORREF initial, DWORD, COLORREF& chosen
     QColorDialog dialog(QColor(GetRValue(initial), GetGValue(initial), GetBValue(initial)), Owner());
     dialog.setWindowTitle(Caption());
     dialog.setOption(QColorDialog::DontUseNativeDialog);
+    const CArrowWhileAsking arrow;
     if (dialog.exec() != QDialog::Accepted)
         return IDCANCEL;
     const QColor c = dialog.selectedColor();

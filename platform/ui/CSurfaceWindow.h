@@ -1,7 +1,8 @@
 #pragma once
 // The native drawing surface of a plain child window: an OpenGL-capable QWindow embedded in
-// the window's widget. It reports its own expose, resize, mouse and focus events to the
-// window, because they do not pass through the widget. Sizes are in device pixels.
+// the window's widget. Its own events (expose, size, focus, mouse, wheel, keys) do not pass
+// through the widget, so it hands them to the window's translation itself. Sizes are in device
+// pixels.
 
 #include <QWindow>
 
@@ -21,10 +22,7 @@ public:
     int m_nPixelFormat = 0;
 
 protected:
-    void exposeEvent(QExposeEvent* event) override;
-    void resizeEvent(QResizeEvent* event) override;
-    void mousePressEvent(QMouseEvent* event) override;
-    void focusInEvent(QFocusEvent* event) override;
+    bool event(QEvent* event) override;
 
 private:
     CWnd* m_pOwner;

@@ -1,21 +1,22 @@
 #include "platform/ui/CWinApp.h"
 
+#include "platform/ui/AfxDisplay.h"
 #include "platform/ui/AfxQt.h"
+#include "platform/ui/CCommandLineInfo.h"
 #include "platform/ui/CModalPresenter.h"
+#include "platform/ui/CQtMessageHold.h"
 #include "platform/ui/CQtModalPresenter.h"
 #include "platform/ui/CWnd.h"
+#include "platform/ui/Wgl.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPixmap>
 
+#include <cstdio>
+#include <optional>
 #include <set>
 #include <string>
-
-struct HCURSOR__
-{
-    Qt::CursorShape shape;
-};
 
 namespace {
 
@@ -64,6 +65,32 @@ BOOL CWinApp::OnIdle(LONG)
 {
     if (m_pMainWnd)
         m_pMainWnd->OnIdleUpdateCmdUI();
+    return FALSE;
+}
+
+void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
+{
+    bool options = true;
+    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
+        const std::string& argument = m_arguments[i];
+        if (options && argument == "--") {
+            options = false;
+            continue;
+        }
+        const bool flag = options && argument.size() > 1 && argument[0] == '-';
+        rCmdInfo.ParseParam(argument.c_str(), flag, i + 1 == m_arguments.size());
+    }
+}
+
+BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
+{
+    if (rCmdInfo.m_nShellCommand == CCommandLineInfo::FileOpen)
+        return OpenDocumentFile(rCmdInfo.m_strFileName);
+    return TRUE;
+}
+
+BOOL CWinApp::OpenDocumentFile(LPCTSTR)
+{
     return FALSE;
 }
 
@@ -148,16 +175,81 @@ BOOL AfxWinInit()
     return TRUE;
 }
 
+namespace {
+
+// The name the program was started by, without its folder.
+std::string ProgramName(int argc, char* argv[], const CWinApp& app)
+{
+    std::string name = argc > 0 && argv[0] ? argv[0] : "";
+    if (const std::size_t slash = name.find_last_of('/'); slash != std::string::npos)
+        name.erase(0, slash + 1);
+    if (name.empty())
+        name = (app.m_pszAppName ? CString(app.m_pszAppName) : AfxLoadString(AFX_IDS_APP_TITLE)).ToUtf8();
+    return name;
+}
+
+void PrintHelp(const std::string& name, const CWinApp& app)
+{
+    std::printf("Usage: %s [FILE]\n", name.c_str());
+    if (app.m_pszAppDescription)
+        std::printf("%s\n", CString(app.m_pszAppDescription).ToUtf8().c_str());
+    std::printf("\n"
+                "  FILE       a picture to open at start\n"
+                "  --help     show this help and exit\n"
+                "  --version  show the version and exit\n");
+}
+
+}  // namespace
+
 int AfxWinMain(int argc, char* argv[])
 {
-    QApplication application(argc, argv);
     CWinApp* app = AfxGetApp();
-    int result = -1;
-    if (app && AfxWinInit()) {
+    if (!app)
+        return 1;
+    const std::string name = ProgramName(argc, argv, *app);
+    if (argc > 1)
+        app->m_arguments.assign(argv + 1, argv + argc);
+
+    CCommandLineInfo cmdInfo;
+    app->ParseCommandLine(cmdInfo);
+    switch (cmdInfo.m_nShellCommand) {
+    case CCommandLineInfo::AppHelp:
+        PrintHelp(name, *app);
+        return 0;
+    case CCommandLineInfo::AppVersion:
+        std::printf("%s %s\n", name.c_str(), app->m_pszAppVersion ? CString(app->m_pszAppVersion).ToUtf8().c_str() : "");
+        return 0;
+    case CCommandLineInfo::AppUsageError:
+        std::fprintf(stderr, "%s: %s\nUsage: %s [--help] [--version] [FILE]\n", name.c_str(), cmdInfo.m_strError.c_str(),
+                     name.c_str());
+        return 2;
+    default:
+        break;
+    }
+
+    const std::string cannotStart = name + ": cannot start: ";
+    if (const std::string missing = AfxDisplayMissing(); !missing.empty()) {
+        std::fprintf(stderr, "%s%s\n", cannotStart.c_str(), missing.c_str());
+        return 1;
+    }
+    // Qt sees the program's name only: the arguments are the program's, not options for Qt.
+    int qtArgc = 1;
+    char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(name.c_str()), nullptr};
+    std::optional<CQtMessageHold> hold(std::in_place);
+    hold->ExitOnFatal(cannotStart);
+    QApplication application(qtArgc, qtArgv);
+    hold.reset();
+
+    int result = 1;
+    if (AfxWinInit()) {
         if (!app->InitInstance()) {
+            // The main window never came; a frame that deleted itself is no longer named there.
             if (app->m_pMainWnd)
                 app->m_pMainWnd->DestroyWindow();
-            result = app->ExitInstance();
+            app->ExitInstance();
+            const std::string reason = AfxOpenGLMissing();
+            std::fprintf(stderr, "%s%s\n", cannotStart.c_str(),
+                         reason.empty() ? "the main window could not be created" : reason.c_str());
         } else {
             result = app->Run();
         }
@@ -178,10 +270,14 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
 
 HCURSOR LoadCursor(void* hInstance, LPCTSTR lpCursorName)
 {
-    static HCURSOR__ arrow{Qt::ArrowCursor};
-    if (hInstance || !lpCursorName || std::u16string_view(lpCursorName) != std::u16string_view(IDC_ARROW))
+    static HCURSOR__ cursors[] = {{Qt::ArrowCursor}, {Qt::WaitCursor}, {Qt::OpenHandCursor}, {Qt::ClosedHandCursor}};
+    static const LPCTSTR names[] = {IDC_ARROW, IDC_WAIT, AFX_IDC_OPENHAND, AFX_IDC_CLOSEDHAND};
+    if (hInstance || !lpCursorName)
         return nullptr;
-    return &arrow;
+    for (std::size_t i = 0; i < std::size(names); ++i)
+        if (std::u16string_view(lpCursorName) == std::u16string_view(names[i]))
+            return &cursors[i];
+    return nullptr;
 }
 
 BOOL InitCommonControlsEx(const INITCOMMONCONTROLSEX* picce)

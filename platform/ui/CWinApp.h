@@ -10,7 +10,10 @@
 
 #include <map>
 #include <memory>
+#include <string>
+#include <vector>
 
+class CCommandLineInfo;
 class CWnd;
 
 class CWinApp : public CCmdTarget
@@ -24,6 +27,10 @@ public:
     CWnd* m_pMainWnd = nullptr;
     // The version the build gives the program (Linux has no version resource).
     LPCTSTR m_pszAppVersion = nullptr;
+    // One sentence on what the program does, for its --help.
+    LPCTSTR m_pszAppDescription = nullptr;
+    // The arguments after the program's name, bytes as the system gave them.
+    std::vector<std::string> m_arguments;
 
     // False ends the program at once.
     virtual BOOL InitInstance();
@@ -31,6 +38,15 @@ public:
     virtual int ExitInstance();
     // Called whenever the message loop runs out of messages: command states of the bars.
     virtual BOOL OnIdle(LONG lCount);
+
+    // Hands every argument to rCmdInfo.ParseParam.
+    void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // Does what the command line asks of a running program: FileOpen opens the file. FALSE when
+    // nothing took the file.
+    BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
+    // Opens a file named on the command line; the programs decide what that means. FALSE when
+    // nothing took it (the default takes nothing).
+    virtual BOOL OpenDocumentFile(LPCTSTR lpszFileName);
 
     // The program's icon nIDResource; the application keeps it. Null when there is none.
     HICON LoadIcon(UINT nIDResource);
@@ -64,7 +80,10 @@ CString AfxLoadString(UINT nID);
 // Prepares the application object once a QApplication exists: its name (string
 // AFX_IDS_APP_TITLE unless given), version, the real modal presenter, idle processing.
 BOOL AfxWinInit();
-// The program's entry, called by its main.
+// The program's entry, called by its main. --help and --version print and end with 0, a
+// command line it does not take prints why and the usage and ends with 2, all without a
+// display. A program that cannot start (no display, no main window) says why in one line on
+// stderr and ends with 1. Otherwise the message loop's result.
 int AfxWinMain(int argc, char* argv[]);
 
 // A window class with no background brush; nothing erases windows of the layer.

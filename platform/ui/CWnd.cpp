@@ -1,5 +1,6 @@
 #include "platform/ui/CWnd.h"
 
+#include "platform/ui/AfxDisplay.h"
 #include "platform/ui/AfxQt.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CMenu.h"
@@ -64,12 +65,8 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     cs.lpszName = lpszWindowName;
     cs.lpszClass = lpszClassName;
     cs.dwExStyle = dwExStyle;
-    if (!PreCreateWindow(cs)) {
-        PostNcDestroy();
-        return FALSE;
-    }
-    if ((cs.style & WS_CHILD) && !pParentWnd) {
-        PostNcDestroy();
+    if (!PreCreateWindow(cs) || ((cs.style & WS_CHILD) && !pParentWnd)) {
+        EndWindow();
         return FALSE;
     }
 
@@ -79,7 +76,7 @@ BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowNa
     m_pParentWnd = pParentWnd;
     AttachWidget(CreateWidget(cs));
     if (cs.lpszName)
-        m_pWidget->setWindowTitle(AfxToQString(cs.lpszName));
+        m_pWidget->setWindowTitle(AfxTitleToQt(cs.lpszName));
     if (pParentWnd) {
         pParentWnd->m_children.push_back(this);
         pParentWnd->PlaceChild(*this, cs);
@@ -118,7 +115,9 @@ QWidget* CWnd::CreateWidget(const CREATESTRUCT& cs)
     layout->setContentsMargins(0, 0, 0, 0);
     m_pSurface = new CSurfaceWindow(this);
     QWidget* container = QWidget::createWindowContainer(m_pSurface, frame);
-    container->setFocusPolicy(Qt::StrongFocus);
+    // The keyboard stays with the widget (SetFocus): a focused container would focus the surface.
+    container->setFocusPolicy(Qt::NoFocus);
+    frame->setFocusPolicy(Qt::StrongFocus);
     container->setCursor(Qt::ArrowCursor);
     layout->addWidget(container);
     return frame;
@@ -169,13 +168,18 @@ BOOL CWnd::DestroyWindow()
         siblings.erase(std::remove(siblings.begin(), siblings.end(), this), siblings.end());
     }
     m_pMenu.reset();
+    EndWindow();
+    return TRUE;
+}
+
+void CWnd::EndWindow()
+{
     // The end of the main window ends the message loop.
     if (CWinApp* app = AfxGetApp(); app && app->m_pMainWnd == this) {
         app->m_pMainWnd = nullptr;
         QCoreApplication::quit();
     }
     PostNcDestroy();
-    return TRUE;
 }
 
 void CWnd::PostNcDestroy()
@@ -213,12 +217,12 @@ BOOL CWnd::IsWindowVisible() const
 void CWnd::SetWindowText(LPCTSTR lpszString)
 {
     if (m_pWidget)
-        m_pWidget->setWindowTitle(AfxToQString(lpszString));
+        m_pWidget->setWindowTitle(AfxTitleToQt(lpszString));
 }
 
 void CWnd::GetWindowText(CString& rString) const
 {
-    rString = m_pWidget ? AfxFromQString(m_pWidget->windowTitle()) : CString();
+    rString = m_pWidget ? AfxTitleFromQt(m_pWidget->windowTitle()) : CString();
 }
 
 double CWnd::PixelRatio() const
@@ -244,6 +248,18 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     if (!m_pWidget)
         return;
     const double ratio = PixelRatio();
+    if (m_pSurface && m_pSurface->handle()) {
+        // From where the display has the client area, with the same whole-pixel border on every
+        // side: a client point plus the window's origin and border is the screen pixel under
+        // it, at any display scale.
+        const QPoint origin = AfxDeviceOrigin(*m_pSurface);
+        const int border = qRound((m_pWidget->width() - m_pSurface->width()) / 2.0 * ratio);
+        lpRect->left = origin.x() - border;
+        lpRect->top = origin.y() - border;
+        lpRect->right = origin.x() + m_pSurface->DeviceWidth() + border;
+        lpRect->bottom = origin.y() + m_pSurface->DeviceHeight() + border;
+        return;
+    }
     QRect r(m_pWidget->mapToGlobal(QPoint(0, 0)), m_pWidget->size());
     if (m_pWidget->isWindow())
         r = m_pWidget->frameGeometry();
@@ -256,12 +272,11 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
 CWnd* CWnd::SetFocus()
 {
     CWnd* previous = GetFocus();
-    if (m_pSurface)
-        m_pSurface->requestActivate();
+    // A window with a drawing surface takes the keyboard on its widget, never on the surface:
+    // a desktop's window manager keeps the display's focus on the top-level window, and Qt hands
+    // the keys from there to the focused widget. A focused surface would leave Qt without one.
     if (m_pWidget) {
         QWidget* target = m_pWidget->focusProxy() ? m_pWidget->focusProxy() : m_pWidget;
-        if (m_pSurface && !m_pWidget->findChildren<QWidget*>().isEmpty())
-            target = m_pWidget->findChildren<QWidget*>().first();
         target->setFocus(Qt::OtherFocusReason);
     }
     return previous;
@@ -289,6 +304,27 @@ HICON CWnd::SetIcon(HICON hIcon, BOOL bBigIcon)
     if (m_pWidget && bBigIcon && hIcon)
         m_pWidget->setWindowIcon(AfxIconOf(hIcon));
     return nullptr;
+}
+
+void CWnd::DragAcceptFiles(BOOL bAccept)
+{
+    if (bAccept)
+        m_dwExStyle |= WS_EX_ACCEPTFILES;
+    else
+        m_dwExStyle &= ~WS_EX_ACCEPTFILES;
+    if (m_pWidget)
+        m_pWidget->setAcceptDrops(bAccept != FALSE);
+}
+
+void CWnd::SetCursor(HCURSOR hCursor)
+{
+    const Qt::CursorShape shape = hCursor ? hCursor->shape : Qt::ArrowCursor;
+    if (m_pSurface) {
+        if (m_pSurface->cursor().shape() != shape)
+            m_pSurface->setCursor(shape);
+    } else if (m_pWidget) {
+        m_pWidget->setCursor(shape);
+    }
 }
 
 LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
@@ -370,6 +406,35 @@ void CWnd::OnSize(UINT, int, int)
 }
 
 void CWnd::OnRButtonDown(UINT, CPoint)
+{
+}
+
+void CWnd::OnLButtonDown(UINT, CPoint)
+{
+}
+
+void CWnd::OnLButtonUp(UINT, CPoint)
+{
+}
+
+void CWnd::OnMouseMove(UINT, CPoint)
+{
+}
+
+BOOL CWnd::OnMouseWheel(UINT, short, CPoint)
+{
+    return FALSE;
+}
+
+void CWnd::OnMouseHWheel(UINT, short, CPoint)
+{
+}
+
+void CWnd::OnKeyDown(UINT, UINT, UINT)
+{
+}
+
+void CWnd::OnDropFiles(HDROP)
 {
 }
 

@@ -43,6 +43,11 @@ public:
     static CWnd* GetFocus();
     CMenu* GetMenu() const { return m_pMenu.get(); }
     HICON SetIcon(HICON hIcon, BOOL bBigIcon);
+    // Files dropped on the window come to it as WM_DROPFILES (style WS_EX_ACCEPTFILES).
+    void DragAcceptFiles(BOOL bAccept = TRUE);
+    // The cursor over the client area from now on; the layer's stand-in for answering
+    // WM_SETCURSOR, which it does not send.
+    void SetCursor(HCURSOR hCursor);
     int GetDlgCtrlID() const { return static_cast<int>(m_nID); }
     DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExStyle() const { return m_dwExStyle; }
@@ -73,6 +78,13 @@ protected:
     afx_msg void OnClose();
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnDropFiles(HDROP hDropInfo);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
@@ -94,6 +106,9 @@ protected:
 private:
     LRESULT DefWindowProc(AFX_MSGARGS& args);
     void DetachWidget();
+    // The window is gone, or never came: the application forgets it as its main window and
+    // PostNcDestroy runs (a frame deletes itself there, so nothing may touch `this` after).
+    void EndWindow();
     double PixelRatio() const;
 
     QWidget* m_pWidget = nullptr;

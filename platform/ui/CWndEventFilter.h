@@ -1,6 +1,5 @@
 #pragma once
-// Turns a window's widget events into its window messages: size, close, activation (the
-// frame's focus), right-button press.
+// Hands the events of a window's widget to the window's translation into messages.
 
 #include <QObject>
 

@@ -1,5 +1,6 @@
 #include "platform/ui/Wgl.h"
 
+#include "platform/ui/CQtMessageHold.h"
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWnd.h"
 
@@ -24,13 +25,24 @@ HDC g_currentDC = nullptr;
 
 constexpr int kOnlyFormat = 1;
 
+// Empty when the display offers OpenGL contexts, else why not: Qt's own words when it gave any.
+const std::string& OpenGLMissing()
+{
+    static const std::string reason = []() -> std::string {
+        CQtMessageHold hold;
+        QOpenGLContext probe;
+        if (probe.create())
+            return {};
+        const QString cause = hold.Cause();
+        hold.Discard();
+        return "no OpenGL on this display" + (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")");
+    }();
+    return reason;
+}
+
 bool SystemHasOpenGL()
 {
-    static const bool available = [] {
-        QOpenGLContext probe;
-        return probe.create();
-    }();
-    return available;
+    return OpenGLMissing().empty();
 }
 
 QSurfaceFormat FormatFor(const PIXELFORMATDESCRIPTOR& pfd)
@@ -51,6 +63,11 @@ QSurfaceFormat FormatFor(const PIXELFORMATDESCRIPTOR& pfd)
 }
 
 }  // namespace
+
+std::string AfxOpenGLMissing()
+{
+    return OpenGLMissing();
+}
 
 HDC AfxGetWindowDC(CWnd* pWnd)
 {

@@ -1,10 +1,10 @@
 #include "quelmar/app/CMainFrame.h"
 
+#include "platform/ui/CWaitCursor.h"
 #include "quelmar/filter/MedianFilter.h"
 #include "shared/shell/Resource.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
-    ON_COMMAND(ID_FILE_LOAD, &CMainFrame::OnFileLoad)
     ON_COMMAND(ID_SET_FILTER, &CMainFrame::OnSetFilter)
     // Filter needs what Save needs: an image with pixels.
     ON_UPDATE_COMMAND_UI(ID_SET_FILTER, &CMainFrame::OnUpdateFileSave)
@@ -16,10 +16,11 @@ CMainFrame::CMainFrame() : CShellFrame(u"Quelmar Filter", u"_restored")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::OnFileLoad()
+void CMainFrame::LoadFile(LPCTSTR lpszPathName)
 {
+    CWaitCursor wait;
     // A refused file leaves the title and the view alone.
-    if (!LoadChosenFile(m_image))
+    if (!ReadFile(m_image, lpszPathName))
         return;
     UpdateTitle();
     m_wndView.DrawImage();
@@ -27,6 +28,7 @@ void CMainFrame::OnFileLoad()
 
 void CMainFrame::OnSetFilter()
 {
+    CWaitCursor wait;
     // False only when the working memory could not be had: the image is as it was.
     if (FilterImage(m_image))
         m_wndView.DrawImage();

@@ -13,9 +13,9 @@ public:
     CRgbaImage m_image;
 
     CRgbaImage& ShownImage() override { return m_image; }
+    void LoadFile(LPCTSTR lpszPathName) override;
 
 protected:
-    afx_msg void OnFileLoad();
     afx_msg void OnSetFilter();
 
     DECLARE_MESSAGE_MAP()

@@ -7,7 +7,9 @@
 
 CQuelmarApp theApp;
 
-CQuelmarApp::CQuelmarApp() : CShellApp(&QuelmarResources, u"" APP_VERSION)
+CQuelmarApp::CQuelmarApp()
+    : CShellApp(&QuelmarResources, u"" APP_VERSION,
+                u"Removes impulse (salt-and-pepper) noise from 24-bit BMP pictures with a 3x3 median filter.")
 {
 }
 

@@ -6,7 +6,17 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <new>
+
+namespace {
+
+// One arrow key's step, in device pixels; a wheel notch moves three of them, as the platform's
+// default wheel setting scrolls three lines.
+constexpr long long kLineStep = 40;
+constexpr long long kWheelLines = 3;
+
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_PAINT()
@@ -14,6 +24,12 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_CREATE()
     ON_WM_SIZE()
     ON_WM_RBUTTONDOWN()
+    ON_WM_LBUTTONDOWN()
+    ON_WM_LBUTTONUP()
+    ON_WM_MOUSEMOVE()
+    ON_WM_MOUSEWHEEL()
+    ON_WM_MOUSEHWHEEL()
+    ON_WM_KEYDOWN()
 END_MESSAGE_MAP()
 
 CChildView::CChildView() : m_crBackground(RGB(255, 245, 221)), m_hRC(nullptr), m_pDC(nullptr), m_pImage(nullptr)
@@ -91,6 +107,8 @@ void CChildView::OnSize(UINT nType, int cx, int cy)
     glLoadIdentity();
     glOrtho(0.0, cx, 0.0, cy, -1.0, 1.0);
     glMatrixMode(GL_MODELVIEW);
+    // A moved picture stays within its edges in the new size.
+    m_ptScroll = GetScrollPosition();
 }
 
 void CChildView::OnPaint()
@@ -109,6 +127,58 @@ CPoint CChildView::RasterPosition(int clientWidth, int clientHeight, int imageWi
     if (y > clientHeight - 1LL)
         y = clientHeight - 1LL;
     return CPoint(static_cast<LONG>(x), static_cast<LONG>(y));
+}
+
+CPoint CChildView::MaxScrollPosition(int clientWidth, int clientHeight, int imageWidth, int imageHeight)
+{
+    const CPoint raster = RasterPosition(clientWidth, clientHeight, imageWidth, imageHeight);
+    // The picture's columns cover raster.x .. raster.x + width; its rows, counted from the top,
+    // clientHeight - raster.y .. that + height. What lies past the right or bottom edge can be
+    // brought in, no more.
+    const long long right = static_cast<long long>(raster.x) + imageWidth - clientWidth;
+    const long long bottom = static_cast<long long>(imageHeight) - raster.y;
+    return CPoint(static_cast<LONG>(std::max(0LL, right)), static_cast<LONG>(std::max(0LL, bottom)));
+}
+
+CPoint CChildView::MaxScroll() const
+{
+    // Without pixels there is nothing to move.
+    if (!m_pImage || !m_pImage->m_pData)
+        return CPoint();
+    CRect rect;
+    GetClientRect(&rect);
+    return MaxScrollPosition(rect.Width(), rect.Height(), m_pImage->m_nWidth, m_pImage->m_nHeight);
+}
+
+CPoint CChildView::GetScrollPosition() const
+{
+    const CPoint limit = MaxScroll();
+    return CPoint(std::clamp(m_ptScroll.x, LONG{0}, limit.x), std::clamp(m_ptScroll.y, LONG{0}, limit.y));
+}
+
+void CChildView::ResetScroll()
+{
+    m_ptScroll = CPoint();
+    m_bDragging = false;
+}
+
+void CChildView::ScrollTo(long long x, long long y)
+{
+    const CPoint limit = MaxScroll();
+    const CPoint target(static_cast<LONG>(std::clamp(x, 0LL, static_cast<long long>(limit.x))),
+                        static_cast<LONG>(std::clamp(y, 0LL, static_cast<long long>(limit.y))));
+    if (target == GetScrollPosition())
+        return;
+    m_ptScroll = target;
+    DrawImage();
+}
+
+void CChildView::UpdateCursor(const CPoint& maxScroll)
+{
+    const bool movable = maxScroll.x > 0 || maxScroll.y > 0;
+    if (!movable)
+        m_bDragging = false;
+    SetCursor(LoadCursor(nullptr, !movable ? IDC_ARROW : m_bDragging ? AFX_IDC_CLOSEDHAND : AFX_IDC_OPENHAND));
 }
 
 void CChildView::DrawImage()
@@ -130,10 +200,29 @@ void CChildView::DrawImage()
                  GetBValue(m_crBackground) / 255.0f, 1.0f);
     glClear(GL_COLOR_BUFFER_BIT);
 
+    // Only what falls inside the client area goes to OpenGL: the rows and columns of the picture
+    // that show, read out of the whole picture in place. The screen is the same as if the
+    // whole picture were drawn at its position.
+    const long long width = m_pImage->m_nWidth;
+    const long long height = m_pImage->m_nHeight;
     const CPoint raster = RasterPosition(clientWidth, clientHeight, m_pImage->m_nWidth, m_pImage->m_nHeight);
-    glRasterPos2i(raster.x, raster.y);
-    if (m_pImage->m_pData)
-        glDrawPixels(m_pImage->m_nWidth, m_pImage->m_nHeight, GL_RGBA, GL_UNSIGNED_BYTE, m_pImage->m_pData);
+    const CPoint limit = MaxScroll();
+    const long long left = static_cast<long long>(raster.x) - std::min(m_ptScroll.x, limit.x);
+    const long long top = static_cast<long long>(raster.y) + std::min(m_ptScroll.y, limit.y);
+    const long long firstColumn = std::max(0LL, -left);
+    const long long endColumn = std::min(width, clientWidth - left);
+    const long long firstRow = std::max(0LL, top - clientHeight);
+    const long long endRow = std::min(height, top);
+    // Unmoved, this is the picture's own raster position, which always lies inside the client area.
+    glRasterPos2i(static_cast<GLint>(left + firstColumn), static_cast<GLint>(top - firstRow));
+    if (m_pImage->m_pData && endColumn > firstColumn && endRow > firstRow) {
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, m_pImage->m_nWidth);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
+        glDrawPixels(static_cast<GLsizei>(endColumn - firstColumn), static_cast<GLsizei>(endRow - firstRow), GL_RGBA,
+                     GL_UNSIGNED_BYTE, m_pImage->m_pData);
+    }
+    UpdateCursor(limit);
 
     glFinish();
     SwapBuffers(hdc);
@@ -154,6 +243,99 @@ void CChildView::OnRButtonDown(UINT nFlags, CPoint point)
         popup->TrackPopupMenu(TPM_RIGHTBUTTON, window.left + point.x + border, window.top + point.y + border, main);
     }
     CWnd::OnRButtonDown(nFlags, point);
+}
+
+void CChildView::OnLButtonDown(UINT nFlags, CPoint point)
+{
+    CWnd::OnLButtonDown(nFlags, point);
+    const CPoint limit = MaxScroll();
+    if (limit.x == 0 && limit.y == 0)
+        return;
+    m_bDragging = true;
+    m_ptDragStart = point;
+    m_ptDragScroll = GetScrollPosition();
+    UpdateCursor(limit);
+}
+
+void CChildView::OnMouseMove(UINT nFlags, CPoint point)
+{
+    CWnd::OnMouseMove(nFlags, point);
+    if (!m_bDragging)
+        return;
+    if (!(nFlags & MK_LBUTTON)) {
+        // The release went elsewhere.
+        m_bDragging = false;
+        UpdateCursor(MaxScroll());
+        return;
+    }
+    // The picture follows the pointer.
+    ScrollTo(static_cast<long long>(m_ptDragScroll.x) - (static_cast<long long>(point.x) - m_ptDragStart.x),
+             static_cast<long long>(m_ptDragScroll.y) - (static_cast<long long>(point.y) - m_ptDragStart.y));
+}
+
+void CChildView::OnLButtonUp(UINT nFlags, CPoint point)
+{
+    CWnd::OnLButtonUp(nFlags, point);
+    if (!m_bDragging)
+        return;
+    m_bDragging = false;
+    UpdateCursor(MaxScroll());
+}
+
+BOOL CChildView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    CWnd::OnMouseWheel(nFlags, zDelta, pt);
+    // Turned away from the user the wheel moves the view up, with Shift to the left.
+    const long long step = -static_cast<long long>(zDelta) * kWheelLines * kLineStep / WHEEL_DELTA;
+    if (nFlags & MK_SHIFT)
+        ScrollBy(step, 0);
+    else
+        ScrollBy(0, step);
+    return TRUE;
+}
+
+void CChildView::OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt)
+{
+    CWnd::OnMouseHWheel(nFlags, zDelta, pt);
+    ScrollBy(static_cast<long long>(zDelta) * kWheelLines * kLineStep / WHEEL_DELTA, 0);
+}
+
+void CChildView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
+{
+    CWnd::OnKeyDown(nChar, nRepCnt, nFlags);
+    CRect rect;
+    GetClientRect(&rect);
+    // A page keeps one step of the last one in view.
+    const long long page = std::max(kLineStep, static_cast<long long>(rect.Height()) - kLineStep);
+    const CPoint limit = MaxScroll();
+    switch (nChar) {
+    case VK_LEFT:
+        ScrollBy(-kLineStep, 0);
+        break;
+    case VK_RIGHT:
+        ScrollBy(kLineStep, 0);
+        break;
+    case VK_UP:
+        ScrollBy(0, -kLineStep);
+        break;
+    case VK_DOWN:
+        ScrollBy(0, kLineStep);
+        break;
+    case VK_PRIOR:
+        ScrollBy(0, -page);
+        break;
+    case VK_NEXT:
+        ScrollBy(0, page);
+        break;
+    case VK_HOME:
+        ScrollTo(0, 0);
+        break;
+    case VK_END:
+        ScrollTo(limit.x, limit.y);
+        break;
+    default:
+        break;
+    }
 }
 
 void CChildView::OnDestroy()

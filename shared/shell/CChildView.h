@@ -2,6 +2,9 @@
 // The view that fills the main frame's client area: an OpenGL window that clears to a
 // background colour and draws one image at its natural size, centred, top row uppermost, one
 // device pixel per image pixel. A right-button press opens the main menu's "&Set" popup.
+// A picture wider or taller than the view can be moved, still at 1:1, in each direction where it
+// does not fit: dragged with the left button, by the wheel (Shift+wheel across), the arrow keys,
+// Page Up/Down and Home/End; it never moves past its edges.
 
 #include "platform/ui/CClientDC.h"
 #include "platform/ui/CWnd.h"
@@ -24,11 +27,20 @@ public:
 
     // Redraws the whole client area now; nothing before m_pImage is set.
     void DrawImage();
+    // A new picture came: it shows from its first placement. Does not draw.
+    void ResetScroll();
+    // How far the picture has been moved from its first placement: the view looks x device
+    // pixels further right and y further down. Always within MaxScrollPosition.
+    CPoint GetScrollPosition() const;
 
     // Where the image's top-left pixel goes in a client area whose origin is the bottom-left
     // corner: centred when it fits, else kept at x = 1 and y = clientHeight - 1 so that the
     // top-left part shows.
     static CPoint RasterPosition(int clientWidth, int clientHeight, int imageWidth, int imageHeight);
+    // The farthest the picture can be moved from there: as far as its right and bottom edges
+    // reach the client area's; 0 in a direction in which it fits. Unlike the raster position,
+    // y counts downwards.
+    static CPoint MaxScrollPosition(int clientWidth, int clientHeight, int imageWidth, int imageHeight);
 
 protected:
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
@@ -38,9 +50,30 @@ protected:
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
+    afx_msg void OnLButtonUp(UINT nFlags, CPoint point);
+    afx_msg void OnMouseMove(UINT nFlags, CPoint point);
+    afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt);
+    afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
 
     BOOL InitOpenGL();
     BOOL SetupPixelFormat();
+
+private:
+    // The picture's farthest position in the current client area; 0, 0 without pixels.
+    CPoint MaxScroll() const;
+    // Moves the picture so that the view looks at (x, y), kept within its edges, and draws when
+    // it moved.
+    void ScrollTo(long long x, long long y);
+    void ScrollBy(long long dx, long long dy) { ScrollTo(m_ptScroll.x + dx, m_ptScroll.y + dy); }
+    // An open hand over a picture that can move, a closed one while it is dragged, else the arrow.
+    void UpdateCursor(const CPoint& maxScroll);
+
+    CPoint m_ptScroll;       // kept within MaxScroll, except while the client area is empty
+    bool m_bDragging = false;
+    CPoint m_ptDragStart;    // where the drag began, client pixels
+    CPoint m_ptDragScroll;   // the position then
 
     DECLARE_MESSAGE_MAP()
 };

@@ -9,11 +9,17 @@ class CShellFrame;
 
 class CShellApp : public CWinApp
 {
+public:
+    // A file named on the command line loads as Load would load it; a refused file has been
+    // told of by the reader, and the program goes on without it.
+    BOOL OpenDocumentFile(LPCTSTR lpszFileName) override;
+
 protected:
-    CShellApp(const CResourceSet& (*pfnResources)(), LPCTSTR lpszVersion);
+    // lpszDescription: one sentence on what the program does.
+    CShellApp(const CResourceSet& (*pfnResources)(), LPCTSTR lpszVersion, LPCTSTR lpszDescription);
 
     // The start-up both programs run; pfnNewFrame allocates the program's frame, null when
-    // there is no memory for it.
+    // there is no memory for it. Once the window shows, a file named on the command line loads.
     BOOL InitShell(CShellFrame* (*pfnNewFrame)());
 
     afx_msg void OnAppAbout();

@@ -3,21 +3,52 @@
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CColorDialog.h"
 #include "platform/ui/CFileDialog.h"
+#include "platform/ui/CWaitCursor.h"
 #include "platform/ui/CWinApp.h"
+#include "platform/ui/ShellApi.h"
 #include "shared/shell/Resource.h"
+
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <vector>
 
 namespace {
 
 constexpr LPCTSTR kBitmapFilter = u"Bitmap Images (*.bmp)|*.bmp||";
+
+// The absolute folder of a file named absolutely or from the working folder; empty when the
+// working folder cannot be had.
+CString FolderOf(LPCTSTR lpszPathName)
+{
+    std::error_code error;
+    const std::filesystem::path path = std::filesystem::absolute(CString(lpszPathName).ToUtf8(), error);
+    return error ? CString() : CString::FromUtf8(path.parent_path().string());
+}
+
+// What the open dialog's filter shows: a name ending in .bmp, in any case.
+bool IsBitmapName(const CString& path)
+{
+    const std::u16string& name = path.Str();
+    if (name.size() < 4)
+        return false;
+    std::u16string suffix = name.substr(name.size() - 4);
+    for (char16_t& c : suffix)
+        if (c >= u'A' && c <= u'Z')
+            c = static_cast<char16_t>(c - u'A' + u'a');
+    return suffix == u".bmp";
+}
 
 }  // namespace
 
 BEGIN_MESSAGE_MAP(CShellFrame, CFrameWnd)
     ON_WM_CREATE()
     ON_WM_SETFOCUS()
+    ON_COMMAND(ID_FILE_LOAD, &CShellFrame::OnFileLoad)
     ON_COMMAND(ID_SET_BACKGROUND, &CShellFrame::OnSetBackground)
     ON_COMMAND(ID_FILE_SAVE, &CShellFrame::OnFileSave)
     ON_UPDATE_COMMAND_UI(ID_FILE_SAVE, &CShellFrame::OnUpdateFileSave)
+    ON_WM_DROPFILES()
 END_MESSAGE_MAP()
 
 CShellFrame::CShellFrame(LPCTSTR lpszPrefix, LPCTSTR lpszSaveSuffix)
@@ -94,17 +125,40 @@ BOOL CShellFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
     return CFrameWnd::OnCmdMsg(nID, nCode, pExtra, pHandlerInfo);
 }
 
-BOOL CShellFrame::LoadChosenFile(CRgbaImage& image)
+void CShellFrame::OnFileLoad()
 {
     // Neither OFN_FILEMUSTEXIST nor OFN_HIDEREADONLY: a typed name of a missing file is
     // accepted, and the reader says that it cannot open it.
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, kBitmapFilter, this);
+    if (!m_strFolder.IsEmpty())
+        dlg.m_ofn.lpstrInitialDir = m_strFolder;
     if (dlg.DoModal() != IDOK)
+        return;
+    LoadFile(dlg.GetPathName());
+}
+
+BOOL CShellFrame::ReadFile(CRgbaImage& image, LPCTSTR lpszPathName)
+{
+    if (!image.LoadBmp(lpszPathName))
         return FALSE;
-    if (!image.LoadBmp(dlg.GetPathName()))
-        return FALSE;
-    m_strFileTitle = dlg.GetFileTitle();
+    m_strFileTitle = AfxGetFileTitle(lpszPathName);
+    m_strFolder = FolderOf(lpszPathName);
+    m_wndView.ResetScroll();
     return TRUE;
+}
+
+void CShellFrame::OnDropFiles(HDROP hDropInfo)
+{
+    const UINT count = DragQueryFile(hDropInfo, 0xFFFFFFFF, nullptr, 0);
+    for (UINT i = 0; i < count; ++i) {
+        std::vector<TCHAR> buffer(DragQueryFile(hDropInfo, i, nullptr, 0) + 1);
+        DragQueryFile(hDropInfo, i, buffer.data(), static_cast<UINT>(buffer.size()));
+        const CString path(buffer.data());
+        if (IsBitmapName(path)) {
+            LoadFile(path);
+            return;
+        }
+    }
 }
 
 void CShellFrame::OnSetBackground()
@@ -119,9 +173,12 @@ void CShellFrame::OnSetBackground()
 void CShellFrame::OnFileSave()
 {
     CFileDialog dlg(FALSE, u"bmp", m_strFileTitle + m_strSaveSuffix, OFN_OVERWRITEPROMPT, kBitmapFilter, this);
+    if (!m_strFolder.IsEmpty())
+        dlg.m_ofn.lpstrInitialDir = m_strFolder;
     if (dlg.DoModal() != IDOK)
         return;
     // The writer tells the user of a failure itself; nothing else changes either way.
+    CWaitCursor wait;
     ShownImage().SaveBmp(dlg.GetPathName());
 }
 

@@ -27,6 +27,9 @@ public:
 
     // The image that the view shows and Save writes.
     virtual CRgbaImage& ShownImage() = 0;
+    // Loads the file as Load does once its dialog has given the path, from the command line or
+    // a drop as well: the reader's messages on refusal, the same title and state afterwards.
+    virtual void LoadFile(LPCTSTR lpszPathName) = 0;
 
     // The bars and the view, for the program's own part and for tests.
     CStatusBar& StatusBar() { return m_wndStatusBar; }
@@ -39,20 +42,25 @@ protected:
 
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnSetFocus(CWnd* pOldWnd);
+    afx_msg void OnFileLoad();
     afx_msg void OnSetBackground();
     afx_msg void OnFileSave();
     afx_msg void OnUpdateFileSave(CCmdUI* pCmdUI);
+    // The first BMP file of those dropped loads; anything else dropped is ignored.
+    afx_msg void OnDropFiles(HDROP hDropInfo);
 
-    // The steps of Load both programs share: the open dialog for a BMP file, then the reader
-    // into `image`. True once the file is read, with m_strFileTitle naming it (the name without
-    // folder and last extension); the window title and the view are left to the caller. A
-    // cancelled dialog or a refused file changes nothing else (the reader has said why).
-    BOOL LoadChosenFile(CRgbaImage& image);
+    // The reader into `image`, the step of Load both programs share. True once the file is
+    // read: m_strFileTitle names it (the name without folder and last extension), the dialogs
+    // start in its folder, and the view shows the new picture from its first placement; the
+    // window title and the drawing are left to the caller. A refused file changes nothing else
+    // (the reader has said why).
+    BOOL ReadFile(CRgbaImage& image, LPCTSTR lpszPathName);
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
     CChildView m_wndView;
     CString m_strSaveSuffix;
+    CString m_strFolder;  // of the last file loaded: where Load and Save start; empty until then
 
     DECLARE_MESSAGE_MAP()
 };

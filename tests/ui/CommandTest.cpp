@@ -6,13 +6,37 @@
 #include "tests/ui/ProgramExpectations.h"
 #include "tests/ui/ProgramFixture.h"
 
+#include <QDragEnterEvent>
+#include <QDropEvent>
+#include <QMimeData>
+#include <QUrl>
+#include <QWindow>
+
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include <unistd.h>
+
 namespace {
 
 constexpr const char* kBitmapFilter = "Bitmap Images (*.bmp)|*.bmp||";
+
+// Works in another folder for its lifetime.
+class WorkingFolder
+{
+public:
+    explicit WorkingFolder(const std::string& folder) : m_previous(std::filesystem::current_path())
+    {
+        std::filesystem::current_path(folder);
+    }
+    ~WorkingFolder() { std::filesystem::current_path(m_previous); }
+    WorkingFolder(const WorkingFolder&) = delete;
+    WorkingFolder& operator=(const WorkingFolder&) = delete;
+
+private:
+    std::filesystem::path m_previous;
+};
 
 TEST_F(CommandTest, LoadAsksForABitmapShowsItAtOnceAndTitlesTheWindow)
 {
@@ -136,6 +160,181 @@ TEST_F(CommandTest, BackgroundOpensOnTheCurrentColourAndRedrawsAtOnce)
     EXPECT_EQ(presenter.asked[1].color, chosen);
     EXPECT_EQ(frame->View().m_crBackground, chosen);
     EXPECT_EQ(WrongPixels(DrawAndRead(), picture, chosen), 0u);
+}
+
+TEST_F(CommandTest, AFileNamedAtStartLoadsAsLoadWould)
+{
+    SetClientSize(320, 240);
+    CRgbaImage picture;
+    MakeF(picture, 31, 17);
+    WriteBmp("start.bmp", picture);
+    const WorkingFolder working(dir.path());
+    struct Case
+    {
+        std::vector<std::string> arguments;
+        std::string title;
+        const char* message;  // the reader's, or null
+    };
+    const Case cases[] = {
+        {{dir.Path("start.bmp")}, Expected().title + " : start", nullptr},
+        // From the working folder, after the end of the options.
+        {{"--", "start.bmp"}, Expected().title + " : start", nullptr},
+        {{dir.Path("missing.bmp")}, Expected().title, "Cannot open a file!"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        presenter.asked.clear();
+        Restart(c.arguments);
+        EXPECT_EQ(Title(), c.title);
+        if (c.message) {
+            ASSERT_EQ(presenter.asked.size(), 1u);
+            EXPECT_EQ(presenter.asked[0].text, c.message);
+            EXPECT_EQ(frame->ShownImage().m_pData, nullptr);
+        } else {
+            EXPECT_TRUE(presenter.asked.empty());
+            EXPECT_TRUE(SamePixels(frame->ShownImage(), picture));
+            // The Load dialog then starts in the file's folder.
+            Command(ID_FILE_LOAD);
+            ASSERT_EQ(presenter.asked.size(), 1u);
+            EXPECT_EQ(presenter.asked[0].file.strInitialDir.ToUtf8(), dir.path());
+        }
+        EXPECT_EQ(WrongPixels(DrawAndRead(), frame->ShownImage(), RGB(255, 245, 221)), 0u);
+    }
+}
+
+TEST_F(CommandTest, TheDialogsStartInTheFolderLastLoadedFrom)
+{
+    std::filesystem::create_directory(dir.Path("one"));
+    std::filesystem::create_directory(dir.Path("two"));
+    CRgbaImage picture;
+    MakeF(picture, 9, 6);
+    WriteBmp("one/p.bmp", picture);
+    BmpBuilder eightBit(4, 4);
+    eightBit.bitCount = 8;
+    WriteAll(dir.Path("two/palette.bmp"), eightBit.Build());
+
+    // The first time in the working folder, the platform's default.
+    Command(ID_FILE_LOAD);
+    ASSERT_EQ(presenter.asked.size(), 1u);
+    EXPECT_TRUE(presenter.asked[0].file.strInitialDir.IsEmpty());
+
+    struct Step
+    {
+        const char* what;
+        std::function<void()> act;
+        std::string folder;  // where the dialog asked for starts; empty: the working folder
+    };
+    const Step steps[] = {
+        {"load from one", [&] { Load(dir.Path("one/p.bmp")); }, ""},
+        {"load again", [&] { Command(ID_FILE_LOAD); }, dir.Path("one")},
+        {"save", [&] { Command(ID_FILE_SAVE); }, dir.Path("one")},
+        {"a refused load from two", [&] { Load(dir.Path("two/palette.bmp")); }, dir.Path("one")},
+        {"load after the refusal", [&] { Command(ID_FILE_LOAD); }, dir.Path("one")},
+    };
+    for (const Step& step : steps) {
+        SCOPED_TRACE(step.what);
+        presenter.asked.clear();
+        step.act();
+        ASSERT_GE(presenter.asked.size(), 1u);
+        EXPECT_EQ(presenter.asked[0].file.strInitialDir.ToUtf8(), step.folder);
+    }
+}
+
+TEST_F(CommandTest, LongCommandsShowTheWaitCursorAndGiveItBack)
+{
+    CRgbaImage picture;
+    MakeF(picture, 9, 6);
+    Load(WriteBmp("p.bmp", picture));
+    BmpBuilder eightBit(4, 4);
+    eightBit.bitCount = 8;
+    WriteAll(dir.Path("palette.bmp"), eightBit.Build());
+
+    presenter.asked.clear();
+    Load(dir.Path("palette.bmp"));
+    // Saved into a folder that is not there: the writer's message.
+    presenter.script.push_back({IDOK, dir.Path("gone/p.bmp"), 0});
+    Command(ID_FILE_SAVE);
+    ASSERT_EQ(presenter.asked.size(), 4u);
+    for (const ScriptedPresenter::Question& question : presenter.asked)
+        EXPECT_EQ(question.waiting, question.kind == "message") << question.kind << " " << question.text;
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+}
+
+TEST_F(CommandTest, TheTitleShowsTheFileNameAsTyped)
+{
+    CRgbaImage picture;
+    MakeF(picture, 9, 6);
+    // Qt reads "[*]" as the place of a modified mark.
+    for (const std::string name : {"a[*]b", "[*]", "x[*][*]y"}) {
+        Load(WriteBmp(name + ".bmp", picture));
+        EXPECT_EQ(Title(), Expected().title + " : " + name);
+        EXPECT_EQ(Window()->windowHandle()->title().toStdString(), Expected().title + " : " + name);
+    }
+}
+
+TEST_F(CommandTest, ALoadShowsTheNewPictureFromItsFirstPlacement)
+{
+    SetClientSize(200, 150);
+    CRgbaImage first;
+    MakeRandom(first, 500, 400, 1);
+    Load(WriteBmp("first.bmp", first));
+    PressKey(Qt::Key_End);
+    const CPoint moved = frame->View().GetScrollPosition();
+    ASSERT_NE(moved, CPoint());
+
+    // A refused load changes nothing, the position included.
+    Load(dir.Path("missing.bmp"));
+    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+
+    CRgbaImage second;
+    MakeRandom(second, 480, 420, 2);
+    Load(WriteBmp("second.bmp", second));
+    EXPECT_EQ(frame->View().GetScrollPosition(), CPoint());
+    EXPECT_EQ(WrongPixels(ReadClient(), second, RGB(255, 245, 221)), 0u);
+}
+
+TEST_F(CommandTest, ADroppedBitmapLoadsAsLoadWouldAndAnythingElseIsIgnored)
+{
+    CRgbaImage picture;
+    MakeF(picture, 31, 17);
+    const std::string bmp = WriteBmp("dropped.bmp", picture);
+    const std::string upper = WriteBmp("UPPER.BMP", picture);
+    WriteAll(dir.Path("notes.txt"), Bytes{'h', 'i'});
+    BmpBuilder eightBit(4, 4);
+    eightBit.bitCount = 8;
+    WriteAll(dir.Path("palette.bmp"), eightBit.Build());
+
+    // Sends a drag over the window and drops it there; true when the window took the drag.
+    const auto drop = [&](const QList<QUrl>& urls) {
+        QMimeData data;
+        data.setUrls(urls);
+        const QPoint at = Window()->rect().center();
+        QDragEnterEvent enter(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(Window(), &enter);
+        if (!enter.isAccepted())
+            return false;
+        QDropEvent dropped(at, Qt::CopyAction, &data, Qt::LeftButton, {});
+        QApplication::sendEvent(Window(), &dropped);
+        return dropped.isAccepted();
+    };
+    const auto file = [](const std::string& path) { return QUrl::fromLocalFile(QString::fromStdString(path)); };
+
+    EXPECT_FALSE(drop({QUrl("https://example.org/picture.bmp")}));
+    // The window hears of a drop once the drop is over: the next title shows it was handled.
+    EXPECT_TRUE(drop({file(dir.Path("notes.txt"))}));
+    EXPECT_TRUE(drop({file(dir.Path("notes.txt")), file(bmp), file(upper)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : dropped"; }, 5000)) << Title();
+    EXPECT_TRUE(SamePixels(frame->ShownImage(), picture));
+    EXPECT_TRUE(presenter.asked.empty());
+
+    // A BMP name in capitals loads; a refused one says why, as Load does.
+    EXPECT_TRUE(drop({file(upper)}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : UPPER"; }, 5000)) << Title();
+    EXPECT_TRUE(drop({file(dir.Path("palette.bmp"))}));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.asked.empty(); }, 5000));
+    ASSERT_EQ(presenter.asked.size(), 1u);
+    EXPECT_EQ(presenter.asked[0].text, "The image is not of 24-bit format!");
+    EXPECT_EQ(Title(), Expected().title + " : UPPER");
 }
 
 TEST_F(CommandTest, SaveDoesNotRunWithoutAnImage)

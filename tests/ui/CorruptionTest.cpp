@@ -228,6 +228,25 @@ TEST_F(CorruptionTest, ALoadAfterACorruptionShowsTheNewFileAtLevelZeroWithoutRes
     EXPECT_TRUE(SamePixels(mainFrame->m_imageShown, expected));
 }
 
+TEST_F(CorruptionTest, CorruptionKeepsThePictureWhereItWasMoved)
+{
+    SetClientSize(200, 150);
+    CRgbaImage picture;
+    LoadRandom(picture, 500, 400, 8);
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_Left);
+    const CPoint moved = frame->View().GetScrollPosition();
+    ASSERT_GT(moved.x, 0);
+    ASSERT_GT(moved.y, 0);
+
+    CNoiseGenerator generator = CNoiseGenerator::Program();
+    CRgbaImage expected;
+    Expect(30, generator, expected);
+    CorruptAt(30);
+    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+    EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
+}
+
 // Bytes of address space the process has mapped.
 std::uint64_t MappedBytes()
 {

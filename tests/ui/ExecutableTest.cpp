@@ -61,16 +61,46 @@ std::string Shell(const std::string& command)
     return out;
 }
 
+// The child's exit status once it has ended (128 + the signal that ended it); -1 when it still
+// runs after `seconds`, and then it is killed.
+int WaitForExit(pid_t pid, int seconds)
+{
+    int status = 0;
+    pid_t done = 0;
+    for (int i = 0; i < seconds * 10 && done == 0; ++i) {
+        done = waitpid(pid, &status, WNOHANG);
+        if (done == 0)
+            usleep(100000);
+    }
+    if (done == 0) {
+        kill(pid, SIGKILL);
+        waitpid(pid, &status, 0);
+        return -1;
+    }
+    return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
+}
+
+// Starts the program with these arguments, in a child that has already set its environment.
+[[noreturn]] void Exec(const char* path, const std::vector<std::string>& arguments)
+{
+    std::vector<char*> argv{const_cast<char*>(path)};
+    for (const std::string& argument : arguments)
+        argv.push_back(const_cast<char*>(argument.c_str()));
+    argv.push_back(nullptr);
+    execv(path, argv.data());
+    _exit(127);
+}
+
 // The program, started in a folder of its own; killed at the end whatever happened.
 class RunningProgram
 {
 public:
-    RunningProgram(const char* path, const std::string& folder)
+    RunningProgram(const char* path, const std::string& folder, const std::vector<std::string>& arguments = {})
     {
         m_pid = fork();
         if (m_pid == 0) {
             if (chdir(folder.c_str()) == 0)
-                execl(path, path, static_cast<char*>(nullptr));
+                Exec(path, arguments);
             _exit(127);
         }
     }
@@ -167,19 +197,128 @@ TEST_P(ExecutableTest, ShowsItsTitledWindowAndExitsFromTheFileMenu)
 
     // Alt+F opens File, X chooses E&xit.
     Shell("xdotool windowfocus --sync " + window + "; sleep 0.3; xdotool key alt+f; sleep 0.5; xdotool key x");
-    int status = 0;
-    pid_t done = 0;
-    for (int i = 0; i < 100 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(100000);
+    EXPECT_EQ(WaitForExit(pid, 10), 0) << "still running after File > Exit, or failed";
+}
+
+// How a run of the program ended: exit status (-1: still running after the deadline, then
+// killed), and what it wrote.
+struct Ended
+{
+    int status = -1;
+    std::string out;
+    std::string err;
+};
+
+// Runs the program to its end with these arguments; `environment` sets ("NAME=value") or
+// unsets ("NAME") variables first.
+Ended RunToEnd(const char* path, const std::vector<std::string>& arguments, const std::vector<std::string>& environment)
+{
+    TempDir dir;
+    const std::string out = dir.Path("out");
+    const std::string err = dir.Path("err");
+    const pid_t pid = fork();
+    if (pid == 0) {
+        for (const std::string& variable : environment) {
+            const std::size_t equals = variable.find('=');
+            if (equals == std::string::npos)
+                unsetenv(variable.c_str());
+            else
+                setenv(variable.substr(0, equals).c_str(), variable.substr(equals + 1).c_str(), 1);
+        }
+        if (!freopen(out.c_str(), "w", stdout) || !freopen(err.c_str(), "w", stderr))
+            _exit(126);
+        Exec(path, arguments);
     }
-    if (done == 0) {
-        kill(pid, SIGKILL);
-        waitpid(pid, &status, 0);
-    }
-    EXPECT_EQ(done, pid) << "still running after File > Exit";
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    Ended ended;
+    ended.status = WaitForExit(pid, 30);
+    const Bytes outBytes = ReadAll(out);
+    const Bytes errBytes = ReadAll(err);
+    ended.out.assign(outBytes.begin(), outBytes.end());
+    ended.err.assign(errBytes.begin(), errBytes.end());
+    return ended;
+}
+
+struct Start
+{
+    const char* what;
+    std::vector<std::string> arguments;
+    std::vector<std::string> environment;
+    int status;
+    const char* out;  // all of stdout
+    const char* err;  // all of stderr
+};
+
+void PrintTo(const Start& start, std::ostream* out)
+{
+    *out << start.what;
+}
+
+class StartTest : public ::testing::TestWithParam<Start>
+{
+};
+
+// Qt warns on stderr when the runtime folder a desktop session gives is missing; the runs
+// below have one, as on a desktop, so that stderr holds only what the program says.
+const std::string& RuntimeFolder()
+{
+    static const TempDir folder;
+    return folder.path();
+}
+
+TEST_P(StartTest, EndsWithTheStatusAndTheWordsExpected)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const Start start = GetParam();
+    std::vector<std::string> environment = {"XDG_RUNTIME_DIR=" + RuntimeFolder()};
+    environment.insert(environment.end(), start.environment.begin(), start.environment.end());
+    const Ended ended = RunToEnd(QUELMAR_PATH, start.arguments, environment);
+    EXPECT_EQ(ended.status, start.status);
+    EXPECT_EQ(ended.out, start.out);
+    EXPECT_EQ(ended.err, start.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Quelmar, StartTest,
+    ::testing::Values(
+        Start{"version", {"--version"}, {"DISPLAY"}, 0, "quelmar 1.0.1.0\n", ""},
+        Start{"help",
+              {"--help"},
+              {"DISPLAY"},
+              0,
+              "Usage: quelmar [FILE]\n"
+              "Removes impulse (salt-and-pepper) noise from 24-bit BMP pictures with a 3x3 median filter.\n"
+              "\n"
+              "  FILE       a picture to open at start\n"
+              "  --help     show this help and exit\n"
+              "  --version  show the version and exit\n",
+              ""},
+        Start{"unknown_option", {"--bogus"}, {}, 2, "", "quelmar: unknown option '--bogus'\nUsage: quelmar [--help] [--version] [FILE]\n"},
+        Start{"two_files", {"a.bmp", "b.bmp"}, {}, 2, "", "quelmar: more than one file given\nUsage: quelmar [--help] [--version] [FILE]\n"},
+        Start{"no_display",
+              {},
+              {"DISPLAY", "WAYLAND_DISPLAY"},
+              1,
+              "",
+              "quelmar: cannot start: no display (neither DISPLAY nor WAYLAND_DISPLAY is set)\n"},
+        Start{"display_not_there", {}, {"DISPLAY=:9876"}, 1, "", "quelmar: cannot start: could not connect to display :9876\n"},
+        Start{"no_opengl",
+              {},
+              {"QT_XCB_GL_INTEGRATION=none"},
+              1,
+              "",
+              "quelmar: cannot start: no OpenGL on this display (QXcbIntegration: Cannot create platform OpenGL context, "
+              "neither GLX nor EGL are enabled)\n"}),
+    [](const ::testing::TestParamInfo<Start>& info) { return std::string(info.param.what); });
+
+TEST(StartWithFile, AFileNamedOnTheCommandLineOpensInTheWindow)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    TempDir dir;
+    std::filesystem::copy_file(std::string(SAMPLES_DIR) + "/chelsea.bmp", dir.Path("chelsea.bmp"));
+    // Named from the working folder, as a file manager or a shell passes it.
+    RunningProgram program(MOTTLIX_PATH, dir.path(), {"chelsea.bmp"});
+    ASSERT_TRUE(program.Started());
+    EXPECT_FALSE(WaitForWindow("Noise Mottlix : chelsea").empty());
 }
 
 struct Demonstration
@@ -209,10 +348,16 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
 {
     ASSERT_NE(std::getenv("DISPLAY"), nullptr);
     const Demonstration d = GetParam();
+    // The program works in one folder and the picture lies in another, where Save starts.
     TempDir dir;
-    const std::string sample = std::string(SAMPLES_DIR) + "/" + d.sample;
+    const std::string work = dir.Path("work");
+    const std::string pictures = dir.Path("pictures");
+    std::filesystem::create_directory(work);
+    std::filesystem::create_directory(pictures);
+    const std::string sample = pictures + "/" + d.sample;
+    std::filesystem::copy_file(std::string(SAMPLES_DIR) + "/" + d.sample, sample);
     const std::string stem = std::filesystem::path(d.sample).stem().string();
-    RunningProgram program(d.path, dir.path());
+    RunningProgram program(d.path, work);
     ASSERT_TRUE(program.Started());
     const std::string main = WaitForWindow(d.title);
     ASSERT_FALSE(main.empty());
@@ -222,7 +367,7 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
     Keys(main, {"alt+f", "l"});
     std::string dialog = WaitForWindow(d.caption);
     ASSERT_FALSE(dialog.empty()) << "no open dialog";
-    Type(dialog, dir.Path("missing.bmp"));
+    Type(dialog, work + "/missing.bmp");
     const std::string message = WaitForWindow(d.caption, dialog);
     ASSERT_FALSE(message.empty()) << "no message box";
     Keys(message, {"Return"});
@@ -241,7 +386,7 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
         Keys(dialog, d.dialogKeys);
     }
 
-    // File > Save: the name offered, in the program's folder, with the extension added.
+    // File > Save: the name offered, in the loaded picture's folder, with the extension added.
     Keys(main, {"alt+f", "s"});
     dialog = WaitForWindow(d.caption, dialog);
     ASSERT_FALSE(dialog.empty()) << "no save dialog";
@@ -249,8 +394,9 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
 
     const std::string expected = dir.Path("expected.bmp");
     ASSERT_EQ(std::system((std::string(IMPULSE_PATH) + " " + d.impulse + " '" + sample + "' '" + expected + "'").c_str()), 0);
-    const std::string saved = dir.Path(d.savedName);
+    const std::string saved = pictures + "/" + d.savedName;
     ASSERT_TRUE(WaitForFile(saved, std::filesystem::file_size(expected))) << saved;
+    EXPECT_FALSE(std::filesystem::exists(work + "/" + d.savedName));
     EXPECT_TRUE(ReadAll(saved) == ReadAll(expected)) << "the saved file differs from the tool's";
 }
 

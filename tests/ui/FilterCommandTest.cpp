@@ -28,4 +28,22 @@ TEST_F(CommandTest, EachFilterPassIsTheLibrarysPassShownAtOnce)
     EXPECT_EQ(presenter.asked.size(), 1u);  // the open dialog only
 }
 
+TEST_F(CommandTest, FilterKeepsThePictureWhereItWasMoved)
+{
+    SetClientSize(200, 150);
+    CRgbaImage expected;
+    MakeRandom(expected, 500, 400, 12);
+    Load(WriteBmp("large.bmp", expected));
+    PressKey(Qt::Key_End);
+    PressKey(Qt::Key_Up);
+    const CPoint moved = frame->View().GetScrollPosition();
+    ASSERT_GT(moved.x, 0);
+    ASSERT_GT(moved.y, 0);
+
+    ASSERT_TRUE(FilterImage(expected));
+    Command(ID_SET_FILTER);
+    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+    EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
+}
+
 }  // namespace

@@ -20,11 +20,14 @@
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
+#include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
 #include <QTimer>
+#include <QtMath>
 
 #include <algorithm>
+#include <cstdlib>
 #include <cstdint>
 #include <cstring>
 #include <functional>
@@ -46,9 +49,23 @@ protected:
 
     void TearDown() override
     {
+        AfxGetApp()->m_arguments.clear();
         if (CWnd* main = AfxGetMainWnd())
             main->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // Ends the program's window and starts it again with these command-line arguments.
+    void Restart(const std::vector<std::string>& arguments)
+    {
+        AfxGetMainWnd()->DestroyWindow();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        AfxGetApp()->m_arguments = arguments;
+        ASSERT_TRUE(AfxGetApp()->InitInstance());
+        AfxGetApp()->m_arguments.clear();
+        frame = dynamic_cast<CShellFrame*>(AfxGetMainWnd());
+        ASSERT_NE(frame, nullptr);
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget()));
     }
 
     // Runs the event loop until it has nothing left to do and waits, which is when the
@@ -96,12 +113,12 @@ protected:
         menu->hide();
         return states;
     }
-    // Right-clicks the view at a client point (device pixels) and hands the popup that opens
-    // to `inspect`, which must close it.
+    // Right-clicks the view at a client pixel (device pixels), as the display reports a press
+    // there at any scale, and hands the popup that opens to `inspect`, which must close it.
     void RightClickView(QPoint devicePoint, const std::function<void(QMenu*)>& inspect)
     {
         CSurfaceWindow* surface = frame->View().GetSurface();
-        const double ratio = surface->devicePixelRatio();
+        const QPointF local = QPointF(devicePoint) / surface->devicePixelRatio();
         bool seen = false;
         QTimer::singleShot(50, [&] {
             auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
@@ -111,27 +128,56 @@ protected:
             if (QApplication::activePopupWidget())
                 QApplication::activePopupWidget()->close();
         });
-        QTest::mouseClick(surface, Qt::RightButton, {}, QPoint(qRound(devicePoint.x() / ratio), qRound(devicePoint.y() / ratio)));
+        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent event(type, local, surface->mapToGlobal(local), Qt::RightButton,
+                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, {});
+            QCoreApplication::sendEvent(surface, &event);
+        }
         EXPECT_TRUE(seen);
+    }
+
+    // Presses a key as the keyboard does: into the active main window, where Qt hands it to the
+    // widget it has focused.
+    void PressKey(Qt::Key key)
+    {
+        if (!Window()->isActiveWindow()) {
+            Window()->activateWindow();
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+        }
+        QWidget* focus = QApplication::focusWidget();
+        ASSERT_NE(focus, nullptr);
+        QTest::keyClick(focus, key);
     }
 
     // Runs a command as a menu item, a toolbar button or the popup does: only while enabled.
     void Command(UINT nID) { frame->SendMessage(WM_COMMAND, nID); }
 
-    // Resizes the frame so that the view's client area is width x height device pixels.
+    // Resizes the frame so that the view's client area is width x height device pixels, or the
+    // nearest size the display's scale allows (at 1.5 no window is 400 pixels wide); checks
+    // take the size from the view.
     void SetClientSize(int width, int height)
     {
         CChildView& view = frame->View();
-        const double ratio = view.GetSurface()->devicePixelRatio();
+        CSurfaceWindow* surface = view.GetSurface();
+        const double ratio = surface->devicePixelRatio();
+        const QSize logical(LogicalLength(width, ratio), LogicalLength(height, ratio));
+        const QSize device(qRound(logical.width() * ratio), qRound(logical.height() * ratio));
+        Window()->resize(Window()->size() + logical - surface->size());
         CRect client;
-        view.GetClientRect(&client);
-        const QSize delta(qRound((width - client.Width()) / ratio), qRound((height - client.Height()) / ratio));
-        Window()->resize(Window()->size() + delta);
         ASSERT_TRUE(QTest::qWaitFor([&] {
             view.GetClientRect(&client);
-            return client.Width() == width && client.Height() == height;
-        }, 2000)) << client.Width() << "x" << client.Height();
+            return client.Width() == device.width() && client.Height() == device.height();
+        }, 2000)) << client.Width() << "x" << client.Height() << " for " << device.width() << "x" << device.height();
         Idle();
+    }
+    // The length in Qt's device-independent units whose device length comes nearest `device`.
+    static int LogicalLength(int device, double ratio)
+    {
+        int best = qRound(device / ratio);
+        for (int candidate : {qFloor(device / ratio), qCeil(device / ratio)})
+            if (std::abs(qRound(candidate * ratio) - device) < std::abs(qRound(best * ratio) - device))
+                best = candidate;
+        return best;
     }
 
     // Draws, then reads the client area back from the screen.
@@ -157,8 +203,10 @@ protected:
     }
 
     // Pixels of the client area that are not what the view draws: `image` at its raster
-    // position on `background` (an image without pixels: the background alone).
-    std::size_t WrongPixels(const std::vector<std::uint32_t>& pixels, const CRgbaImage& image, COLORREF background)
+    // position, moved by `scroll` (the view looks that far right and down), on `background`
+    // (an image without pixels: the background alone).
+    std::size_t WrongPixels(const std::vector<std::uint32_t>& pixels, const CRgbaImage& image, COLORREF background,
+                            CPoint scroll = CPoint())
     {
         CRect client;
         frame->View().GetClientRect(&client);
@@ -166,7 +214,9 @@ protected:
         const int clientHeight = client.Height();
         const int imageWidth = image.m_pData ? image.m_nWidth : 0;
         const int imageHeight = image.m_pData ? image.m_nHeight : 0;
-        const CPoint raster = CChildView::RasterPosition(clientWidth, clientHeight, image.m_nWidth, image.m_nHeight);
+        CPoint raster = CChildView::RasterPosition(clientWidth, clientHeight, image.m_nWidth, image.m_nHeight);
+        raster.x -= scroll.x;
+        raster.y += scroll.y;
         const std::uint32_t back = Rgba(GetRValue(background), GetGValue(background), GetBValue(background));
         std::size_t wrong = 0;
         for (int row = 0; row < clientHeight; ++row) {

@@ -2,9 +2,11 @@
 // InitInstance: title, bars, menus, command states, accelerators, popup, About box, and what
 // the view draws, read back from the screen.
 
+#include "tests/ui/DisplayPixels.h"
 #include "tests/ui/ProgramExpectations.h"
 #include "tests/ui/ProgramFixture.h"
 
+#include <QContextMenuEvent>
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
@@ -181,6 +183,11 @@ TEST_F(ProgramTest, ActivatingTheWindowPutsTheFocusOnTheView)
 {
     frame->StatusBar().GetWidget()->setFocusPolicy(Qt::StrongFocus);
     frame->StatusBar().GetWidget()->setFocus();
+    // The user turns to another window and back.
+    QWidget other;
+    other.show();
+    other.activateWindow();
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
     Window()->activateWindow();
     ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
     EXPECT_TRUE(QTest::qWaitFor([&] { return CWnd::GetFocus() == &frame->View(); }, 1000));
@@ -188,20 +195,52 @@ TEST_F(ProgramTest, ActivatingTheWindowPutsTheFocusOnTheView)
 
 TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
 {
-    const QPoint pressed(37, 23);
-    RightClickView(pressed, [&](QMenu* popup) {
-        EXPECT_EQ(popup, Popup(2));
-        std::vector<std::string> texts;
-        for (QAction* action : popup->actions())
-            texts.push_back(Utf8(action->text()));
-        EXPECT_EQ(texts, (std::vector<std::string>{Expected().menu[6].substr(5), Expected().menu[7].substr(5)}));
-        // Top-left corner at the pressed pixel of the client area.
-        QWidget* client = frame->View().GetWidget()->findChild<QWidget*>();
-        const double ratio = client->devicePixelRatioF();
-        const QPoint expected = client->mapToGlobal(QPoint(0, 0)) + QPoint(qRound(pressed.x() / ratio), qRound(pressed.y() / ratio));
-        EXPECT_EQ(popup->geometry().topLeft(), expected);
-    });
+    CSurfaceWindow* surface = frame->View().GetSurface();
+    const double ratio = surface->devicePixelRatio();
+    // At every scale the tests run at (1, 1.25, 1.5, 1.75, 2) the popup's corner can only be
+    // where the scale places some window: at the pressed pixel where it can be, else next to it.
+    for (const QPoint device : {QPoint(37, 23), QPoint(10, 5), QPoint(154, 117), QPoint(6, 131), QPoint(2, 3)}) {
+        SCOPED_TRACE(testing::Message() << device.x() << "," << device.y() << " at " << ratio);
+        RightClickView(device, [&](QMenu* popup) {
+            EXPECT_EQ(popup, Popup(2));
+            std::vector<std::string> texts;
+            for (QAction* action : popup->actions())
+                texts.push_back(Utf8(action->text()));
+            EXPECT_EQ(texts, (std::vector<std::string>{Expected().menu[6].substr(5), Expected().menu[7].substr(5)}));
+            // Top-left corner at the pressed pixel of the client area, as the display has them.
+            const QPoint target = DisplayOrigin(surface->winId()) + device;
+            const QPoint shown = DisplayOrigin(popup->winId());
+            for (const auto& [want, got] : {std::pair{target.x(), shown.x()}, std::pair{target.y(), shown.y()}}) {
+                const bool placeable = qRound(qFloor(want / ratio) * ratio) == want || qRound(qCeil(want / ratio) * ratio) == want;
+                if (placeable)
+                    EXPECT_EQ(got, want);
+                else
+                    EXPECT_EQ(std::abs(got - want), 1) << got << " for " << want;
+            }
+        });
+    }
     EXPECT_EQ(Status(), "Ready");
+}
+
+TEST_F(ProgramTest, TheBarsHaveNoMenuOfTheirOwn)
+{
+    // A right click on the toolbar, the menu bar or the status bar opens nothing.
+    for (QWidget* bar : {frame->ToolBar().GetWidget(), static_cast<QWidget*>(MenuBar()), frame->StatusBar().GetWidget()}) {
+        SCOPED_TRACE(bar->metaObject()->className());
+        bool checked = false;
+        QWidget* opened = nullptr;
+        QTimer::singleShot(0, [&] {
+            opened = QApplication::activePopupWidget();
+            if (opened)
+                opened->close();
+            checked = true;
+        });
+        const QPoint point(bar->width() - 4, bar->height() / 2);
+        QContextMenuEvent event(QContextMenuEvent::Mouse, point, bar->mapToGlobal(point));
+        QApplication::sendEvent(bar, &event);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 5000));
+        EXPECT_EQ(opened, nullptr);
+    }
 }
 
 TEST_F(ProgramTest, AboutBoxShowsTheProgramAndClosesWithOkEnterOrEsc)

@@ -4,6 +4,9 @@
 
 #include "platform/ui/CModalPresenter.h"
 
+#include <QCursor>
+#include <QGuiApplication>
+
 #include <deque>
 #include <string>
 #include <vector>
@@ -25,6 +28,7 @@ public:
         CFileDialogRequest file;
         COLORREF color = 0;   // the colour dialog's initial colour
         DWORD flags = 0;
+        bool waiting = false; // the wait cursor showed when it was asked
     };
 
     ScriptedPresenter() : m_previous(AfxSetModalPresenter(this)) {}
@@ -34,20 +38,20 @@ public:
 
     int ShowMessage(const CString& text, UINT type) override
     {
-        asked.push_back({"message", text.ToUtf8(), type, {}, 0, 0});
+        asked.push_back({"message", text.ToUtf8(), type, {}, 0, 0, Waiting()});
         // A message with nothing scripted is acknowledged.
         return script.empty() ? IDOK : Next().result;
     }
     int ShowFileDialog(const CFileDialogRequest& request, CString& path) override
     {
-        asked.push_back({"file", request.strFileName.ToUtf8(), 0, request, 0, request.dwFlags});
+        asked.push_back({"file", request.strFileName.ToUtf8(), 0, request, 0, request.dwFlags, Waiting()});
         const Answer answer = Next();
         path = CString::FromUtf8(answer.path);
         return answer.result;
     }
     int ShowColorDialog(COLORREF initial, DWORD dwFlags, COLORREF& chosen) override
     {
-        asked.push_back({"color", "", 0, {}, initial, dwFlags});
+        asked.push_back({"color", "", 0, {}, initial, dwFlags, Waiting()});
         const Answer answer = Next();
         chosen = answer.color;
         return answer.result;
@@ -57,6 +61,11 @@ public:
     std::vector<Question> asked;
 
 private:
+    static bool Waiting()
+    {
+        const QCursor* cursor = QGuiApplication::overrideCursor();
+        return cursor && cursor->shape() == Qt::WaitCursor;
+    }
     Answer Next()
     {
         if (script.empty())

@@ -1,0 +1,61 @@
+#include "platform/ui/AfxDisplay.h"
+
+#include <QGuiApplication>
+#include <QWindow>
+#include <QtMath>
+
+#include <cstdlib>
+#include <memory>
+
+#include <xcb/xcb.h>
+
+namespace {
+
+xcb_connection_t* X11Connection()
+{
+    auto* x11 = qGuiApp ? qGuiApp->nativeInterface<QNativeInterface::QX11Application>() : nullptr;
+    return x11 ? x11->connection() : nullptr;
+}
+
+bool IsSet(const char* name)
+{
+    const char* value = std::getenv(name);
+    return value && *value;
+}
+
+template <class T>
+using XcbReply = std::unique_ptr<T, decltype(&std::free)>;
+
+}  // namespace
+
+std::string AfxDisplayMissing()
+{
+    // A platform named outright (offscreen, a VNC server, ...) needs neither variable.
+    if (IsSet("QT_QPA_PLATFORM") || IsSet("DISPLAY") || IsSet("WAYLAND_DISPLAY"))
+        return {};
+    return "no display (neither DISPLAY nor WAYLAND_DISPLAY is set)";
+}
+
+QPoint AfxDeviceOrigin(const QWindow& window)
+{
+    if (xcb_connection_t* connection = X11Connection()) {
+        const auto id = static_cast<xcb_window_t>(window.winId());
+        const XcbReply<xcb_get_geometry_reply_t> geometry(
+            xcb_get_geometry_reply(connection, xcb_get_geometry(connection, id), nullptr), &std::free);
+        if (geometry) {
+            const XcbReply<xcb_translate_coordinates_reply_t> origin(
+                xcb_translate_coordinates_reply(connection, xcb_translate_coordinates(connection, id, geometry->root, 0, 0), nullptr),
+                &std::free);
+            if (origin)
+                return QPoint(origin->dst_x, origin->dst_y);
+        }
+    }
+    const QPointF global = window.mapToGlobal(QPointF(0, 0)) * window.devicePixelRatio();
+    return QPoint(qRound(global.x()), qRound(global.y()));
+}
+
+void AfxFlushDisplay()
+{
+    if (xcb_connection_t* connection = X11Connection())
+        xcb_flush(connection);
+}

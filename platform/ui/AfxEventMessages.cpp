@@ -1,0 +1,263 @@
+#include "platform/ui/AfxEventMessages.h"
+
+#include "platform/ui/CSurfaceWindow.h"
+#include "platform/ui/CWnd.h"
+#include "platform/ui/ShellApi.h"
+
+#include <QDropEvent>
+#include <QKeyEvent>
+#include <QMimeData>
+#include <QMouseEvent>
+#include <QPointer>
+#include <QTimer>
+#include <QUrl>
+#include <QWheelEvent>
+#include <QWidget>
+#include <QWindow>
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <utility>
+#include <vector>
+
+namespace {
+
+struct KeyPair
+{
+    int qtKey;
+    UINT nVirtKey;
+};
+
+// Letters, digits and function keys are ranges, handled apart.
+constexpr KeyPair kKeys[] = {
+    {Qt::Key_Backspace, VK_BACK}, {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT},
+    {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
+    {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+};
+constexpr UINT kVirtKeyF1 = 0x70;
+constexpr int kFunctionKeys = 24;
+
+double RatioOf(const QObject& source)
+{
+    if (const auto* window = qobject_cast<const QWindow*>(&source))
+        return window->devicePixelRatio();
+    if (const auto* widget = qobject_cast<const QWidget*>(&source))
+        return widget->devicePixelRatioF();
+    return 1.0;
+}
+
+// The device pixel that holds a point given in Qt's device-independent units. The allowance
+// keeps a point that lies on a pixel's edge in that pixel although the division that made it
+// left it a hair short.
+LONG DevicePixel(double position, double ratio)
+{
+    return static_cast<LONG>(std::floor(position * ratio + 1e-6));
+}
+
+UINT KeyFlags(Qt::MouseButtons buttons, Qt::KeyboardModifiers modifiers)
+{
+    UINT flags = 0;
+    if (buttons & Qt::LeftButton)
+        flags |= MK_LBUTTON;
+    if (buttons & Qt::RightButton)
+        flags |= MK_RBUTTON;
+    if (buttons & Qt::MiddleButton)
+        flags |= MK_MBUTTON;
+    if (modifiers & Qt::ShiftModifier)
+        flags |= MK_SHIFT;
+    if (modifiers & Qt::ControlModifier)
+        flags |= MK_CONTROL;
+    return flags;
+}
+
+short WheelDelta(int angle)
+{
+    return static_cast<short>(std::clamp(angle, int{std::numeric_limits<short>::min()}, int{std::numeric_limits<short>::max()}));
+}
+
+// The message of a button press or release, 0 for buttons the programs do not hear.
+UINT ButtonMessage(QEvent::Type type, Qt::MouseButton button)
+{
+    // The view's window class asks for no double clicks, so a second click is a press again.
+    const bool press = type == QEvent::MouseButtonPress || type == QEvent::MouseButtonDblClick;
+    if (button == Qt::LeftButton)
+        return press ? WM_LBUTTONDOWN : WM_LBUTTONUP;
+    if (button == Qt::RightButton && press)
+        return WM_RBUTTONDOWN;
+    return 0;
+}
+
+// The local files a drag carries, as the paths' bytes arrive (a name that is not UTF-8 keeps
+// its bytes), in order.
+std::vector<CString> LocalFiles(const QMimeData* data)
+{
+    std::vector<CString> files;
+    if (!data || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QByteArray bytes = QByteArray::fromPercentEncoding(url.path(QUrl::FullyEncoded).toLatin1());
+        if (!bytes.isEmpty())
+            files.push_back(CString::FromUtf8(std::string_view(bytes.constData(), static_cast<std::size_t>(bytes.size()))));
+    }
+    return files;
+}
+
+// Like the system, the window hears of the drop once the drop itself is over, so that what it
+// does (a message box, a long load) does not hold up the program the files came from.
+void PostDroppedFiles(CWnd& wnd, std::vector<CString> files)
+{
+    QPointer<QWidget> target = wnd.GetWidget();
+    QTimer::singleShot(0, target, [target, files = std::move(files)] {
+        CWnd* window = CWnd::FromWidget(target);
+        if (!window)
+            return;
+        HDROP__ drop{files};
+        AFX_MSGARGS args;
+        args.message = WM_DROPFILES;
+        args.hDropInfo = &drop;
+        window->WindowProc(args);
+    });
+}
+
+}  // namespace
+
+UINT AfxVirtualKeyOf(int qtKey)
+{
+    for (const KeyPair& pair : kKeys)
+        if (pair.qtKey == qtKey)
+            return pair.nVirtKey;
+    if ((qtKey >= Qt::Key_A && qtKey <= Qt::Key_Z) || (qtKey >= Qt::Key_0 && qtKey <= Qt::Key_9))
+        return static_cast<UINT>(qtKey);  // Qt's codes for these are their characters too
+    if (qtKey >= Qt::Key_F1 && qtKey < Qt::Key_F1 + kFunctionKeys)
+        return kVirtKeyF1 + static_cast<UINT>(qtKey - Qt::Key_F1);
+    return 0;
+}
+
+int AfxQtKeyOf(UINT nVirtKey)
+{
+    for (const KeyPair& pair : kKeys)
+        if (pair.nVirtKey == nVirtKey)
+            return pair.qtKey;
+    if ((nVirtKey >= 'A' && nVirtKey <= 'Z') || (nVirtKey >= '0' && nVirtKey <= '9'))
+        return static_cast<int>(nVirtKey);
+    if (nVirtKey >= kVirtKeyF1 && nVirtKey < kVirtKeyF1 + kFunctionKeys)
+        return Qt::Key_F1 + static_cast<int>(nVirtKey - kVirtKeyF1);
+    return 0;
+}
+
+bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
+{
+    // Where a window has a drawing surface, its client area is the surface: size, mouse and keys
+    // come from there, and what the widget meets around it is its border.
+    const bool onWidget = &source == wnd.GetWidget();
+    const bool onSurface = wnd.GetSurface() && &source == wnd.GetSurface();
+    const bool client = wnd.GetSurface() ? onSurface : onWidget;
+    const double ratio = RatioOf(source);
+    AFX_MSGARGS args;
+    switch (event.type()) {
+    case QEvent::Close:
+        if (!onWidget)
+            return false;
+        // The window decides itself whether and how it goes away.
+        event.ignore();
+        args.message = WM_CLOSE;
+        wnd.WindowProc(args);
+        return true;
+    case QEvent::WindowActivate:
+        // A window's activation is its focus; a surface is focused on its own.
+        if (!onWidget)
+            return false;
+        args.message = WM_SETFOCUS;
+        break;
+    case QEvent::FocusIn:
+        // A window with a drawing surface takes the keyboard on its widget (CWnd::SetFocus).
+        if (!onSurface && !(onWidget && wnd.GetSurface()))
+            return false;
+        args.message = WM_SETFOCUS;
+        break;
+    case QEvent::Expose:
+        if (!onSurface || !wnd.GetSurface()->isExposed())
+            return false;
+        args.message = WM_PAINT;
+        break;
+    case QEvent::Resize: {
+        if (!client)
+            return false;
+        CRect rect;
+        wnd.GetClientRect(rect);
+        args.message = WM_SIZE;
+        args.nType = SIZE_RESTORED;
+        args.cx = rect.Width();
+        args.cy = rect.Height();
+        break;
+    }
+    case QEvent::MouseButtonPress:
+    case QEvent::MouseButtonDblClick:
+    case QEvent::MouseButtonRelease:
+    case QEvent::MouseMove: {
+        const auto& mouse = static_cast<const QMouseEvent&>(event);
+        args.message = event.type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(event.type(), mouse.button());
+        if (!client || args.message == 0)
+            return false;
+        args.nFlags = KeyFlags(mouse.buttons(), mouse.modifiers());
+        args.point = CPoint(DevicePixel(mouse.position().x(), ratio), DevicePixel(mouse.position().y(), ratio));
+        break;
+    }
+    case QEvent::Wheel: {
+        if (!client)
+            return false;
+        const auto& wheel = static_cast<const QWheelEvent&>(event);
+        args.nFlags = KeyFlags(wheel.buttons(), wheel.modifiers());
+        args.point = CPoint(DevicePixel(wheel.globalPosition().x(), ratio), DevicePixel(wheel.globalPosition().y(), ratio));
+        const QPoint angle = wheel.angleDelta();
+        if (angle.y() != 0) {
+            args.message = WM_MOUSEWHEEL;
+            args.zDelta = WheelDelta(angle.y());
+            wnd.WindowProc(args);
+        }
+        if (angle.x() != 0) {
+            // Qt counts a turn to the left as positive, the platform a turn to the right.
+            args.message = WM_MOUSEHWHEEL;
+            args.zDelta = WheelDelta(-angle.x());
+            wnd.WindowProc(args);
+        }
+        return false;
+    }
+    case QEvent::KeyPress: {
+        // A window with a drawing surface hears its keys on its widget, which holds Qt's focus
+        // for it (CWnd::SetFocus); on the surface too, should the display ever focus it.
+        const auto& key = static_cast<const QKeyEvent&>(event);
+        args.nChar = AfxVirtualKeyOf(key.key());
+        if (args.nChar == 0)
+            return false;
+        args.message = WM_KEYDOWN;
+        args.nRepCnt = 1;
+        args.nFlags = key.isAutoRepeat() ? KF_REPEAT : 0;
+        break;
+    }
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+    case QEvent::Drop: {
+        auto& drop = static_cast<QDropEvent&>(event);
+        if (!(wnd.GetExStyle() & WS_EX_ACCEPTFILES))
+            return false;
+        std::vector<CString> files = LocalFiles(drop.mimeData());
+        if (files.empty()) {
+            drop.ignore();
+            return true;
+        }
+        drop.acceptProposedAction();
+        if (event.type() == QEvent::Drop)
+            PostDroppedFiles(wnd, std::move(files));
+        return true;
+    }
+    default:
+        return false;
+    }
+    wnd.WindowProc(args);
+    return false;
+}
