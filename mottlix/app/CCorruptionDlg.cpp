@@ -1,7 +1,7 @@
 #include "mottlix/app/CCorruptionDlg.h"
 
 #include "platform/ui/CDataExchange.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 BEGIN_MESSAGE_MAP(CCorruptionDlg, CDialog)
     ON_WM_HSCROLL()

@@ -5,7 +5,7 @@
 #include "platform/core/AfxMessageBox.h"
 #include "platform/ui/CCmdUI.h"
 #include "platform/ui/CWaitCursor.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 #include <cstddef>
 #include <cstring>

@@ -2,7 +2,7 @@
 
 #include "platform/ui/CWaitCursor.h"
 #include "quelmar/filter/MedianFilter.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
     ON_COMMAND(ID_SET_FILTER, &CMainFrame::OnSetFilter)

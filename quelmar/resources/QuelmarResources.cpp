@@ -1,7 +1,7 @@
 #include "quelmar/resources/QuelmarResources.h"
 
 #include "shared/resources/ShellResources.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 namespace
 {

@@ -1,6 +1,6 @@
 #include "shared/resources/ShellResources.h"
 
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 namespace {
 

@@ -1,6 +1,6 @@
 #include "shared/shell/CAboutDlg.h"
 
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 BEGIN_MESSAGE_MAP(CAboutDlg, CDialog)
 END_MESSAGE_MAP()

@@ -1,9 +1,9 @@
 #include "shared/shell/CShellApp.h"
 
 #include "platform/ui/CCommandLineInfo.h"
+#include "shared/resources/Resource.h"
 #include "shared/shell/CAboutDlg.h"
 #include "shared/shell/CShellFrame.h"
-#include "shared/shell/Resource.h"
 
 BEGIN_MESSAGE_MAP(CShellApp, CWinApp)
     ON_COMMAND(ID_APP_ABOUT, &CShellApp::OnAppAbout)

@@ -6,7 +6,7 @@
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ShellApi.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 #include <filesystem>
 #include <string>

@@ -2,7 +2,7 @@
 // it, every pixel repeated as a square of the whole factor, nothing smoothed.
 #include "mottlix/resources/MottlixResources.h"
 #include "quelmar/resources/QuelmarResources.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>

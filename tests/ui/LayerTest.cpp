@@ -13,7 +13,7 @@
 #include "platform/ui/CWaitCursor.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/ShellApi.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 #include "tests/ui/ScriptedPresenter.h"
 
 #include <gtest/gtest.h>

@@ -1,5 +1,5 @@
 #include "mottlix/app/CMainFrame.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 #include "tests/ui/ProgramExpectations.h"
 
 #include "platform/ui/CWinApp.h"

@@ -7,8 +7,8 @@
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWinApp.h"
+#include "shared/resources/Resource.h"
 #include "shared/shell/CShellFrame.h"
-#include "shared/shell/Resource.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/ScriptedPresenter.h"
 

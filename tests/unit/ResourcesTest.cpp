@@ -1,7 +1,7 @@
 #include "mottlix/resources/MottlixResources.h"
 #include "platform/core/CString.h"
 #include "quelmar/resources/QuelmarResources.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 #include <gtest/gtest.h>
 

@@ -6,7 +6,7 @@
 
 #include "mottlix/resources/MottlixResources.h"
 #include "quelmar/resources/QuelmarResources.h"
-#include "shared/shell/Resource.h"
+#include "shared/resources/Resource.h"
 
 #include <QDir>
 #include <QImage>

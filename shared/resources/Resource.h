@@ -1,6 +1,6 @@
 #pragma once
-// The programs' own command and resource identifiers; one list for both programs. The
-// platform's standard identifiers are in platform/ui/AfxRes.h.
+// The programs' own command and resource identifiers; one list for both programs, for their
+// resources and their code. The platform's standard identifiers are in platform/ui/AfxRes.h.
 
 #include "platform/ui/AfxRes.h"
 
