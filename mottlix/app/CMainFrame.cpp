@@ -7,9 +7,6 @@
 #include "platform/ui/CWaitCursor.h"
 #include "shared/resources/Resource.h"
 
-#include <cstddef>
-#include <cstring>
-
 BEGIN_MESSAGE_MAP(CMainFrame, CShellFrame)
     ON_COMMAND(ID_SET_CORRUPTION, &CMainFrame::OnSetCorruption)
     ON_UPDATE_COMMAND_UI(ID_SET_CORRUPTION, &CMainFrame::OnUpdateSetCorruption)
@@ -29,11 +26,7 @@ void CMainFrame::LoadFile(LPCTSTR lpszPathName)
         return;
     // A new picture starts without noise; the generator goes on where it was.
     m_nLevel = 0;
-    if (m_imageShown.Create(m_imageOriginal.m_nWidth, m_imageOriginal.m_nHeight)) {
-        std::memcpy(m_imageShown.m_pData, m_imageOriginal.m_pData,
-                    static_cast<std::size_t>(m_imageOriginal.m_nWidth) *
-                        static_cast<std::size_t>(m_imageOriginal.m_nHeight) * sizeof(*m_imageOriginal.m_pData));
-    } else {
+    if (!m_imageShown.CopyFrom(m_imageOriginal)) {
         // The shown image is empty now: the view shows the background, Save and Corruption
         // are disabled.
         AfxMessageBox(u"Cannot allocate memory for image!", MB_ICONERROR);

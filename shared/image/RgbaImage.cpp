@@ -52,6 +52,16 @@ void CRgbaImage::Clear()
         std::memset(m_pData, 0, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight) * 4);
 }
 
+bool CRgbaImage::CopyFrom(const CRgbaImage& source)
+{
+    if (&source == this)
+        return m_pData != nullptr;
+    if (source.m_pData == nullptr || !Create(source.m_nWidth, source.m_nHeight))
+        return false;
+    std::memcpy(m_pData, source.m_pData, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight) * sizeof(*m_pData));
+    return true;
+}
+
 bool CRgbaImage::LoadBmp(LPCTSTR path)
 {
     CFile file;

@@ -26,6 +26,10 @@ public:
     bool Create(std::int32_t width, std::int32_t height);
     // Every byte of every pixel to 0.
     void Clear();
+    // The record becomes a copy of `source`, its size and every pixel, in an array of its own
+    // (m_nAlpha stays). An empty source: false, record untouched. A failed allocation leaves the
+    // record empty, as Create does.
+    bool CopyFrom(const CRgbaImage& source);
 
     // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself. The format
     // itself is BmpCodec's; this adds the file and the messages.

@@ -9,23 +9,12 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/wait.h>
 #include <unistd.h>
-
-namespace {
-
-bool SamePixels(const CRgbaImage& a, const CRgbaImage& b)
-{
-    return a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-           std::memcmp(a.m_pData, b.m_pData, static_cast<std::size_t>(a.m_nWidth) * a.m_nHeight * 4) == 0;
-}
-
-}  // namespace
 
 TEST(Stress, AHundredFilterPassesEqualAHundredPlainPasses)
 {

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <filesystem>
 #include <fstream>
 #include <iterator>
@@ -112,6 +113,19 @@ void MakeRandom(CRgbaImage& image, std::int32_t width, std::int32_t height, std:
     std::mt19937 generator(seed);
     for (std::int64_t i = 0; i < static_cast<std::int64_t>(width) * height; ++i)
         image.m_pData[i] = (generator() & 0x00FFFFFFu) | (static_cast<std::uint32_t>(alpha) << 24);
+}
+
+std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
+{
+    if (image.m_pData == nullptr)
+        return {};
+    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * static_cast<std::size_t>(image.m_nHeight)};
+}
+
+bool SamePixels(const CRgbaImage& a, const CRgbaImage& b)
+{
+    return a.m_pData && b.m_pData && a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
+           std::memcmp(a.m_pData, b.m_pData, static_cast<std::size_t>(a.m_nWidth) * static_cast<std::size_t>(a.m_nHeight) * 4) == 0;
 }
 
 bool SameColours(const CRgbaImage& a, const CRgbaImage& b)

@@ -63,5 +63,9 @@ void MakeF(CRgbaImage& image, std::int32_t width, std::int32_t height);
 // Pixels from a seeded generator, alpha as given.
 void MakeRandom(CRgbaImage& image, std::int32_t width, std::int32_t height, std::uint32_t seed, std::uint8_t alpha = 255);
 
+// Every pixel, top row first; none for an empty record.
+std::vector<std::uint32_t> Pixels(const CRgbaImage& image);
+// Both hold pixels, of the same size, and every byte of every pixel is the same, alpha included.
+bool SamePixels(const CRgbaImage& a, const CRgbaImage& b);
 // Red, green and blue of every pixel equal, and sizes equal.
 bool SameColours(const CRgbaImage& a, const CRgbaImage& b);

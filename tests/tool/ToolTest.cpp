@@ -14,7 +14,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <string>
 #include <thread>
@@ -142,11 +141,6 @@ Outcome RunImpulse(const TempDir& dir, const std::vector<std::string>& args, con
     outcome.out = streams.outTerminal ? terminal.Drain() : streams.out.empty() ? Text(out) : "";
     outcome.err = streams.errTerminal ? terminal.Drain() : Text(err);
     return outcome;
-}
-
-std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
-{
-    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * image.m_nHeight};
 }
 
 // The red "F" on blue with every third pixel from a random picture: something to filter.

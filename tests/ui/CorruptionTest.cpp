@@ -171,8 +171,7 @@ TEST_F(CorruptionTest, CancelEscOrTheCloseBoxAfterAMoveChangeNothing)
     LoadRandom(picture, 12, 7, 5);
     CorruptAt(40);
     CRgbaImage shown;
-    shown.Create(12, 7);
-    std::memcpy(shown.m_pData, mainFrame->m_imageShown.m_pData, 12 * 7 * 4);
+    ASSERT_TRUE(shown.CopyFrom(mainFrame->m_imageShown));
     const std::uint32_t state = CNoiseGenerator::Program().GetState();
 
     const std::vector<std::function<void(const LevelDialog&)>> closers = {

@@ -254,12 +254,6 @@ protected:
         presenter.script.push_back({IDOK, path, 0});
         Command(ID_FILE_LOAD);
     }
-    // Same size and every byte of every pixel, alpha included.
-    static bool SamePixels(const CRgbaImage& a, const CRgbaImage& b)
-    {
-        return a.m_pData && b.m_pData && a.m_nWidth == b.m_nWidth && a.m_nHeight == b.m_nHeight &&
-               std::memcmp(a.m_pData, b.m_pData, static_cast<std::size_t>(a.m_nWidth) * a.m_nHeight * 4) == 0;
-    }
 
     TempDir dir;
 };

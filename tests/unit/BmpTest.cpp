@@ -7,7 +7,6 @@
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <cstring>
 #include <csignal>
 #include <filesystem>
 #include <functional>
@@ -66,7 +65,7 @@ TEST_F(BmpTest, RoundTripsEveryWidthAndHeightUpToEleven)
                 ASSERT_EQ(loaded.m_pData[i] >> 24, 255u);
             CRgbaImage decoded;
             ASSERT_EQ(DecodeBmp(file, decoded), BmpResult::Ok);
-            EXPECT_EQ(std::memcmp(decoded.m_pData, loaded.m_pData, static_cast<std::size_t>(w) * h * 4), 0);
+            EXPECT_TRUE(SamePixels(decoded, loaded));
         }
     }
     EXPECT_TRUE(messages.messages.empty());

@@ -4,26 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <ostream>
 #include <random>
 #include <string>
 #include <vector>
 
 namespace {
-
-std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
-{
-    if (image.m_pData == nullptr)
-        return {};
-    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * image.m_nHeight};
-}
-
-void CopyImage(const CRgbaImage& from, CRgbaImage& to)
-{
-    ASSERT_TRUE(to.Create(from.m_nWidth, from.m_nHeight));
-    std::memcpy(to.m_pData, from.m_pData, Pixels(from).size() * sizeof(std::uint32_t));
-}
 
 // A picture drawn with '#' (red) on '.' (blue), every pixel with its own alpha so that a
 // changed alpha or a mixed-up channel shows.
@@ -177,7 +163,7 @@ TEST_P(EveryForm, ImpulseGoesEverywhereExceptInTheCorners)
         CRgbaImage image;
         Draw(image, rows);
         CRgbaImage before;
-        CopyImage(image, before);
+        ASSERT_TRUE(before.CopyFrom(image));
         ASSERT_TRUE(Filter(image));
         const bool corner = (at / width == 0 || at / width == height - 1) && (at % width == 0 || at % width == width - 1);
         if (!corner)
@@ -272,7 +258,7 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
                     *p &= 0xFF808080u;
             }
             CRgbaImage reference;
-            CopyImage(fast, reference);
+            ASSERT_TRUE(reference.CopyFrom(fast));
             ASSERT_TRUE(Filter(fast));
             ASSERT_TRUE(FilterImageReference(reference));
             EXPECT_EQ(Pixels(fast), Pixels(reference)) << w << "x" << h << " seed " << seed;
@@ -293,7 +279,7 @@ TEST_P(FastForm, AgreesWithTheReferenceOnEveryTwoLevelWindow)
             fast.m_pData[i] = Rgba(level(pattern), level(~pattern), level(pattern * 37 + 11), static_cast<std::uint8_t>(i));
         }
         CRgbaImage reference;
-        CopyImage(fast, reference);
+        ASSERT_TRUE(reference.CopyFrom(fast));
         ASSERT_TRUE(Filter(fast));
         ASSERT_TRUE(FilterImageReference(reference));
         ASSERT_EQ(Pixels(fast), Pixels(reference)) << "pattern " << pattern;
@@ -309,9 +295,9 @@ TEST_P(FastForm, TwoPassesEqualTwoReferencePasses)
     for (int i = 0; i < 23 * 11; i += 3)
         fast.m_pData[i] = noisy.m_pData[i];
     CRgbaImage reference;
-    CopyImage(fast, reference);
+    ASSERT_TRUE(reference.CopyFrom(fast));
     CRgbaImage once;
-    CopyImage(fast, once);
+    ASSERT_TRUE(once.CopyFrom(fast));
     ASSERT_TRUE(FilterImageReference(once));
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(Filter(fast));
@@ -376,7 +362,7 @@ TEST(FilterReference, WithoutAPaddedPlaneLeavesThatChannelAndFiltersTheOthers)
     CRgbaImage image;
     MakeRandom(image, 8, 6, 4);
     CRgbaImage filtered;
-    CopyImage(image, filtered);
+    ASSERT_TRUE(filtered.CopyFrom(image));
     ASSERT_TRUE(FilterImageReference(filtered));
     const auto before = Pixels(image);
     RecordingAllocator refuseGreen(3);  // working plane, red's padded plane, green's

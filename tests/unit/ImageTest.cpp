@@ -65,3 +65,25 @@ TEST(RgbaImage, ClearZeroesEveryByteAndLeavesAnEmptyRecordAlone)
     for (int i = 0; i < 4; ++i)
         EXPECT_EQ(image.m_pData[i], 0u);
 }
+
+TEST(RgbaImage, CopyFromGivesTheSizeAndEveryPixelInAnArrayOfItsOwn)
+{
+    CRgbaImage source;
+    MakeRandom(source, 7, 5, 3, 10);
+    CRgbaImage copy;
+    MakeF(copy, 2, 2);
+    copy.m_nAlpha = 9;
+    ASSERT_TRUE(copy.CopyFrom(source));
+    EXPECT_NE(copy.m_pData, source.m_pData);
+    EXPECT_TRUE(SamePixels(copy, source));
+    EXPECT_EQ(copy.m_nAlpha, 9);
+    EXPECT_TRUE(copy.CopyFrom(copy));
+    EXPECT_TRUE(SamePixels(copy, source));
+
+    // An empty source leaves the record as it was.
+    const CRgbaImage empty;
+    const std::uint32_t* pixels = copy.m_pData;
+    EXPECT_FALSE(copy.CopyFrom(empty));
+    EXPECT_EQ(copy.m_pData, pixels);
+    EXPECT_TRUE(SamePixels(copy, source));
+}

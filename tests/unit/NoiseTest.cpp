@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <ostream>
 #include <string>
 #include <vector>
@@ -14,13 +13,6 @@ namespace {
 
 constexpr std::uint32_t kBlack = 0xFF000000u;
 constexpr std::uint32_t kWhite = 0xFFFFFFFFu;
-
-std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
-{
-    if (image.m_pData == nullptr)
-        return {};
-    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * image.m_nHeight};
-}
 
 void Fill(CRgbaImage& image, std::int32_t width, std::int32_t height, std::uint32_t pixel)
 {

@@ -6,15 +6,9 @@
 
 #include <gtest/gtest.h>
 
-#include <cstring>
 #include <string>
 
 namespace {
-
-std::vector<std::uint32_t> Pixels(const CRgbaImage& image)
-{
-    return {image.m_pData, image.m_pData + static_cast<std::size_t>(image.m_nWidth) * image.m_nHeight};
-}
 
 Bytes ValidPng(std::vector<std::uint32_t>& expected)
 {

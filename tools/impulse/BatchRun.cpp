@@ -7,7 +7,6 @@
 #include "tools/impulse/NoiseStart.h"
 
 #include <cstdio>
-#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -75,12 +74,10 @@ const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaIma
     }
     // As the noise program holds them: the loaded image, and the shown one that starts as its
     // copy and is rebuilt from it by every corruption.
-    if (!shown.Create(image.m_nWidth, image.m_nHeight)) {
+    if (!shown.CopyFrom(image)) {
         failure = {task.input, "not enough memory for a copy of the image", Side::None, ""};
         return nullptr;
     }
-    std::memcpy(shown.m_pData, image.m_pData,
-                static_cast<std::size_t>(image.m_nWidth) * static_cast<std::size_t>(image.m_nHeight) * sizeof(std::uint32_t));
     CNoiseGenerator generator(task.noiseStart);
     for (std::int32_t k = 0; k < request.repeat; ++k)
         CorruptImage(image, shown, *request.level, generator);
