@@ -42,9 +42,10 @@ inline QIcon AfxIconOf(HICON hIcon)
     return hIcon ? hIcon->icon : QIcon();
 }
 
-// The part of a 16-colour resource picture that starts at column x0 and is `width` wide.
-// With faceTransparent, light grey (192, 192, 192) becomes transparent so that the button
-// face shows through, as the platform shows a toolbar bitmap's background.
+// The part of a 16-colour resource picture that starts at column x0 and is `width` wide; a
+// pixel its rows do not reach stays transparent. With faceTransparent, light grey (192, 192,
+// 192) becomes transparent so that the button face shows through, as the platform shows a
+// toolbar bitmap's background.
 QImage AfxBitmapImage(const CBitmapResource& bitmap, int x0, int width, bool faceTransparent);
 
 // A menu or button text without its mnemonic markers ("&&" stays one "&").

@@ -55,6 +55,24 @@ struct CBitmapResource
     int height;
     std::array<COLORREF, 16> palette;
     std::vector<std::string_view> rows;
+
+    // The palette index of pixel (x, y): its hex digit, in either case. Any other character
+    // reads as 0, so that a bad digit never reaches outside the palette; a pixel the rows do not
+    // reach has no index (-1).
+    int IndexAt(int x, int y) const
+    {
+        if (x < 0 || y < 0 || static_cast<std::size_t>(y) >= rows.size() ||
+            static_cast<std::size_t>(x) >= rows[static_cast<std::size_t>(y)].size())
+            return -1;
+        const char digit = rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
+        if (digit >= '0' && digit <= '9')
+            return digit - '0';
+        if (digit >= 'a' && digit <= 'f')
+            return digit - 'a' + 10;
+        if (digit >= 'A' && digit <= 'F')
+            return digit - 'A' + 10;
+        return 0;
+    }
 };
 
 struct CIconResource
@@ -80,6 +98,13 @@ struct CStringResource
 {
     UINT id;
     LPCTSTR text;  // for commands: "prompt\ntooltip"
+};
+
+// A command's string in its two parts: the status-bar prompt and the tooltip.
+struct CCommandStrings
+{
+    std::u16string_view prompt;
+    std::u16string_view tooltip;
 };
 
 // One control of a dialog template, in dialog units. For an SS_ICON static, `resource` names
@@ -135,5 +160,16 @@ struct CResourceSet
     {
         const CStringResource* s = FindIn(strings, id);
         return s ? s->text : nullptr;
+    }
+    // String id "prompt\ntooltip" split at its first line break. A string without one is all
+    // prompt and has no tooltip; a missing string has neither.
+    CCommandStrings FindCommandStrings(UINT id) const
+    {
+        const LPCTSTR text = FindString(id);
+        const std::u16string_view all = text ? text : u"";
+        const std::size_t lineBreak = all.find(u'\n');
+        if (lineBreak == std::u16string_view::npos)
+            return {all, {}};
+        return {all.substr(0, lineBreak), all.substr(lineBreak + 1)};
     }
 };

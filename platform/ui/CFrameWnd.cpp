@@ -200,9 +200,7 @@ void CFrameWnd::SetMessageText(LPCTSTR lpszText)
 
 void CFrameWnd::SetMessageText(UINT nID)
 {
-    const CString text = AfxLoadString(nID);
-    const std::size_t lineBreak = text.Str().find(u'\n');
-    SetMessageText(CString(std::u16string_view(text.Str()).substr(0, lineBreak)));
+    SetMessageText(CString(AfxGetResourceHandle().FindCommandStrings(nID).prompt));
 }
 
 void CFrameWnd::OnMenuSelect(UINT nItemID, UINT nFlags, CMenu*)

@@ -47,12 +47,11 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         }
         const QImage image = AfxBitmapImage(*bitmap, glyph * toolBar->buttonWidth, toolBar->buttonWidth, true);
         ++glyph;
-        const CString text = AfxLoadString(nID);
-        const std::size_t lineBreak = text.Str().find(u'\n');
         auto* action = bar->addAction(QIcon(QPixmap::fromImage(image)), QString());
         action->setData(nID);
-        if ((m_dwBarStyle & CBRS_TOOLTIPS) && lineBreak != std::u16string::npos)
-            action->setToolTip(AfxToQString(CString(std::u16string_view(text.Str()).substr(lineBreak + 1))));
+        if (const std::u16string_view tooltip = resources.FindCommandStrings(nID).tooltip;
+            (m_dwBarStyle & CBRS_TOOLTIPS) && !tooltip.empty())
+            action->setToolTip(AfxToQString(CString(tooltip)));
         QObject::connect(action, &QAction::triggered, bar, [guard, nID] {
             CWnd* self = CWnd::FromWidget(guard);
             if (self && self->GetParent())

@@ -33,8 +33,7 @@ const CBitmapResource* Picture(const CResourceSet& resources, int side)
 
 QRgb Colour(const CBitmapResource& bitmap, int x, int y)
 {
-    const char digit = bitmap.rows[static_cast<std::size_t>(y)][static_cast<std::size_t>(x)];
-    const COLORREF c = bitmap.palette[static_cast<std::size_t>(digit <= '9' ? digit - '0' : digit - 'A' + 10)];
+    const COLORREF c = bitmap.palette[static_cast<std::size_t>(bitmap.IndexAt(x, y))];
     return qRgb(GetRValue(c), GetGValue(c), GetBValue(c));
 }
 

@@ -279,10 +279,54 @@ TEST(Resources, ToolBarGlyphsStandOnLightGrey)
         ASSERT_NE(bitmap, nullptr);
         ASSERT_FALSE(bitmap->rows.empty());
         const std::string_view top = bitmap->rows.front();
-        for (std::size_t x = 0; x < top.size(); ++x) {
-            const std::size_t index = std::string_view("0123456789ABCDEF").find(top[x]);
-            ASSERT_LT(index, 16u) << top;
-            EXPECT_EQ(bitmap->palette[index], kLightGrey) << "glyph " << x / 16 + 1 << ", column " << x % 16;
+        for (int x = 0; x < static_cast<int>(top.size()); ++x) {
+            const int index = bitmap->IndexAt(x, 0);
+            ASSERT_GE(index, 0) << top;
+            EXPECT_EQ(bitmap->palette[static_cast<std::size_t>(index)], kLightGrey) << "glyph " << x / 16 + 1 << ", column " << x % 16;
         }
+    }
+}
+
+TEST(Resources, APictureDigitNamesItsPaletteEntryAndABadOneReadsAsTheFirst)
+{
+    const CBitmapResource bitmap{1, 3, 3, kStandardPalette, {"0aF", "9G", "7"}};
+    struct Case
+    {
+        int x, y;
+        int index;  // -1: the rows do not reach the pixel
+    };
+    const Case cases[] = {
+        {0, 0, 0}, {1, 0, 10}, {2, 0, 15}, {0, 1, 9},
+        {1, 1, 0},                                   // not a hex digit
+        {2, 1, -1}, {1, 2, -1}, {0, 3, -1}, {-1, 0, -1}, {0, -1, -1},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.x << "," << c.y);
+        EXPECT_EQ(bitmap.IndexAt(c.x, c.y), c.index);
+    }
+}
+
+TEST(Resources, ACommandStringSplitsIntoPromptAndTooltipAtItsFirstLineBreak)
+{
+    CResourceSet set;
+    set.strings = {{1, u"Load file\nLoad"}, {2, u"Quelmar"}, {3, u"a\nb\nc"}, {4, u"\nTip"}};
+    struct Case
+    {
+        UINT id;
+        std::u16string_view prompt;
+        std::u16string_view tooltip;
+    };
+    const Case cases[] = {
+        {1, u"Load file", u"Load"},
+        {2, u"Quelmar", u""},
+        {3, u"a", u"b\nc"},
+        {4, u"", u"Tip"},
+        {5, u"", u""},  // no such string
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.id);
+        const CCommandStrings got = set.FindCommandStrings(c.id);
+        EXPECT_TRUE(got.prompt == c.prompt) << Text(CString(got.prompt));
+        EXPECT_TRUE(got.tooltip == c.tooltip) << Text(CString(got.tooltip));
     }
 }

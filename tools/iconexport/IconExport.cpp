@@ -19,6 +19,8 @@
 namespace
 {
 
+// The picture with its own palette; an icon has every pixel, so one its rows do not reach
+// leaves the image null.
 QImage ToImage(const CBitmapResource& bitmap)
 {
     QImage image(bitmap.width, bitmap.height, QImage::Format_Indexed8);
@@ -26,11 +28,14 @@ QImage ToImage(const CBitmapResource& bitmap)
     for (COLORREF c : bitmap.palette)
         colours.push_back(qRgb(GetRValue(c), GetGValue(c), GetBValue(c)));
     image.setColorTable(colours);
-    constexpr std::string_view digits = "0123456789ABCDEF";
     for (int y = 0; y < bitmap.height; ++y) {
         uchar* line = image.scanLine(y);
-        for (int x = 0; x < bitmap.width; ++x)
-            line[x] = static_cast<uchar>(digits.find(bitmap.rows[y][x]));
+        for (int x = 0; x < bitmap.width; ++x) {
+            const int index = bitmap.IndexAt(x, y);
+            if (index < 0)
+                return QImage();
+            line[x] = static_cast<uchar>(index);
+        }
     }
     return image;
 }
@@ -89,7 +94,13 @@ int main(int argc, char** argv)
             std::fprintf(stderr, "iconexport: no picture of the %s icon divides %d\n", argv[1], *size);
             return 1;
         }
-        const QImage picture = ToImage(*source).scaled(*size, *size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
+        const QImage original = ToImage(*source);
+        if (original.isNull()) {
+            std::fprintf(stderr, "iconexport: the %s icon's %d x %d picture lacks pixels\n", argv[1], source->width,
+                         source->height);
+            return 1;
+        }
+        const QImage picture = original.scaled(*size, *size, Qt::IgnoreAspectRatio, Qt::FastTransformation);
         const QString folder = QStringLiteral("%1/%2x%2").arg(QString::fromLocal8Bit(argv[2])).arg(*size);
         const QString file = QStringLiteral("%1/%2.png").arg(folder, QString::fromLatin1(argv[1]));
         if (!QDir().mkpath(folder) || !picture.save(file, "PNG")) {
