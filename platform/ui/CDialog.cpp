@@ -28,19 +28,19 @@ int MulDiv(int a, int b, int c)
     return static_cast<int>(product >= 0 ? (product + half) / c : (product - half) / c);
 }
 
-bool Is(LPCTSTR windowClass, std::u16string_view name)
+// Whether a template's window class is `name`, compared as the system compares class names:
+// without regard to the case of ASCII letters.
+bool IsWindowClass(LPCTSTR windowClass, std::u16string_view name)
 {
     if (!windowClass)
         return false;
     const std::u16string_view cls(windowClass);
     if (cls.size() != name.size())
         return false;
-    for (std::size_t i = 0; i < cls.size(); ++i) {
-        const char16_t a = cls[i] >= u'a' && cls[i] <= u'z' ? static_cast<char16_t>(cls[i] - 32) : cls[i];
-        const char16_t b = name[i] >= u'a' && name[i] <= u'z' ? static_cast<char16_t>(name[i] - 32) : name[i];
-        if (a != b)
+    const auto upper = [](char16_t c) { return c >= u'a' && c <= u'z' ? static_cast<char16_t>(c - u'a' + u'A') : c; };
+    for (std::size_t i = 0; i < cls.size(); ++i)
+        if (upper(cls[i]) != upper(name[i]))
             return false;
-    }
     return true;
 }
 
@@ -67,6 +67,139 @@ UINT ScrollCodeOf(int action)
     default:
         return TB_THUMBTRACK;
     }
+}
+
+// WM_HSCROLL from trackbar nID to its dialog.
+void SendScroll(CDialog& dialog, int nID, UINT nSBCode, int nPos)
+{
+    CScrollBar sender(nID);
+    AFX_MSGARGS args;
+    args.message = WM_HSCROLL;
+    args.nSBCode = nSBCode;
+    args.nPos = (nSBCode == TB_THUMBTRACK || nSBCode == TB_THUMBPOSITION) ? static_cast<UINT>(nPos) : 0;
+    args.pScrollBar = &sender;
+    dialog.WindowProc(args);
+}
+
+// The control of one template item, made by the factory of its window class. A factory may
+// change `rect`, the place the template gives in pixels, where the control needs another size.
+using ControlFactory = QWidget* (*)(const CDialogItemResource& item, QWidget* dialog, CRect& rect);
+
+QWidget* MakeButton(const CDialogItemResource& item, QWidget* dialog, CRect&)
+{
+    const DWORD type = item.style & 0x0F;
+    const QString text = AfxToQString(item.text);
+    if (type == BS_GROUPBOX) {
+        auto* box = new QGroupBox(AfxStripMnemonics(text), dialog);
+        box->setAttribute(Qt::WA_TransparentForMouseEvents);
+        box->setFocusPolicy(Qt::NoFocus);
+        return box;
+    }
+    auto* button = new QPushButton(text, dialog);
+    button->setDefault(type == BS_DEFPUSHBUTTON);
+    button->setAutoDefault(true);
+    const int nID = item.id;
+    QObject::connect(button, &QPushButton::clicked, button, [button, nID] {
+        if (CDialog* owner = DialogOf(button))
+            owner->SendMessage(WM_COMMAND, static_cast<WPARAM>(nID));
+    });
+    return button;
+}
+
+QWidget* MakeEdit(const CDialogItemResource& item, QWidget* dialog, CRect&)
+{
+    auto* edit = new QLineEdit(AfxToQString(item.text), dialog);
+    edit->setReadOnly((item.style & ES_READONLY) != 0);
+    edit->setFrame((item.style & WS_BORDER) != 0 || (item.exStyle & WS_EX_CLIENTEDGE) != 0);
+    return edit;
+}
+
+QWidget* MakeStatic(const CDialogItemResource& item, QWidget* dialog, CRect& rect)
+{
+    auto* label = new QLabel(dialog);
+    label->setFocusPolicy(Qt::NoFocus);
+    if ((item.style & 0x1F) == SS_ICON) {
+        if (CWinApp* app = AfxGetApp())
+            label->setPixmap(AfxIconOf(app->LoadIcon(item.resource)).pixmap(32, 32));
+        // An icon static takes the icon's size, whatever the template says.
+        rect.right = rect.left + 32;
+        rect.bottom = rect.top + 32;
+        return label;
+    }
+    const QString text = AfxToQString(item.text);
+    label->setTextFormat(Qt::PlainText);
+    label->setText((item.style & SS_NOPREFIX) ? text : AfxStripMnemonics(text));
+    label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    // The stand-in font's proportions differ from the template's font: a one-line text gets
+    // the width it needs rather than being cut.
+    rect.right = rect.left + std::max<int>(rect.Width(), label->sizeHint().width());
+    return label;
+}
+
+// A slider 0..100 that tells its dialog of every move as the platform's trackbar does.
+QWidget* MakeTrackbar(const CDialogItemResource& item, QWidget* dialog, CRect&)
+{
+    auto* slider = new QSlider(Qt::Horizontal, dialog);
+    slider->setRange(0, 100);
+    slider->setSingleStep(1);
+    slider->setPageStep(20);
+    slider->setTickPosition(QSlider::TicksBelow);
+    slider->setTickInterval((item.style & TBS_AUTOTICKS) ? 1 : 0);
+    slider->setTracking(true);
+    const int nID = item.id;
+    auto lastCode = std::make_shared<UINT>(TB_THUMBTRACK);
+    QObject::connect(slider, &QSlider::actionTriggered, slider, [lastCode](int action) { *lastCode = ScrollCodeOf(action); });
+    QObject::connect(slider, &QSlider::valueChanged, slider, [slider, nID, lastCode](int value) {
+        CDialog* owner = DialogOf(slider);
+        if (!owner)
+            return;
+        if (slider->isSliderDown()) {
+            SendScroll(*owner, nID, TB_THUMBTRACK, value);
+        } else {
+            SendScroll(*owner, nID, *lastCode, value);
+            SendScroll(*owner, nID, TB_ENDTRACK, value);
+        }
+    });
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [slider, nID] {
+        if (CDialog* owner = DialogOf(slider)) {
+            SendScroll(*owner, nID, TB_THUMBPOSITION, slider->value());
+            SendScroll(*owner, nID, TB_ENDTRACK, slider->value());
+        }
+    });
+    return slider;
+}
+
+// One row per window class a template may name.
+constexpr struct
+{
+    std::u16string_view windowClass;
+    ControlFactory make;
+} kControlKinds[] = {
+    {u"BUTTON", &MakeButton},
+    {u"EDIT", &MakeEdit},
+    {u"STATIC", &MakeStatic},
+    {u"msctls_trackbar32", &MakeTrackbar},
+};
+
+// The control of a template item, placed (dialog units to pixels), in the dialog's font, shown
+// or hidden as its style says, and reached by Tab when it is a tab stop. Null for a window class
+// the layer does not offer.
+QWidget* CreateControl(const CDialogItemResource& item, QWidget* dialog, int baseUnitX, int baseUnitY)
+{
+    for (const auto& kind : kControlKinds) {
+        if (!IsWindowClass(item.windowClass, kind.windowClass))
+            continue;
+        CRect rect = CDialog::DialogUnitsToPixels(CRect(item.x, item.y, item.x + item.cx, item.y + item.cy), baseUnitX, baseUnitY);
+        QWidget* control = kind.make(item, dialog, rect);
+        // Made as a child of the dialog, the control already has the dialog's font.
+        control->setGeometry(rect.left, rect.top, rect.Width(), rect.Height());
+        if (control->focusPolicy() != Qt::NoFocus)
+            control->setFocusPolicy((item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus);
+        if (!(item.style & WS_VISIBLE))
+            control->hide();
+        return control;
+    }
+    return nullptr;
 }
 
 }  // namespace
@@ -146,108 +279,6 @@ INT_PTR CDialog::DoModal()
     DestroyWindow();
     m_controls.clear();
     return result;
-}
-
-QWidget* CDialog::CreateControl(const CDialogItemResource& item, QWidget* dialog, int baseX, int baseY)
-{
-    const CRect r = DialogUnitsToPixels(CRect(item.x, item.y, item.x + item.cx, item.y + item.cy), baseX, baseY);
-    const QString text = AfxToQString(item.text);
-    const Qt::FocusPolicy focus = (item.style & WS_TABSTOP) ? Qt::StrongFocus : Qt::ClickFocus;
-    QWidget* control = nullptr;
-    if (Is(item.windowClass, u"BUTTON")) {
-        const DWORD type = item.style & 0x0F;
-        if (type == BS_GROUPBOX) {
-            auto* box = new QGroupBox(AfxStripMnemonics(text), dialog);
-            box->setAttribute(Qt::WA_TransparentForMouseEvents);
-            box->setFocusPolicy(Qt::NoFocus);
-            control = box;
-        } else {
-            auto* button = new QPushButton(text, dialog);
-            button->setDefault(type == BS_DEFPUSHBUTTON);
-            button->setAutoDefault(true);
-            button->setFocusPolicy(focus);
-            const int nID = item.id;
-            QObject::connect(button, &QPushButton::clicked, button, [button, nID] {
-                if (CDialog* owner = DialogOf(button))
-                    owner->SendMessage(WM_COMMAND, static_cast<WPARAM>(nID));
-            });
-            control = button;
-        }
-    } else if (Is(item.windowClass, u"EDIT")) {
-        auto* edit = new QLineEdit(text, dialog);
-        edit->setReadOnly((item.style & ES_READONLY) != 0);
-        edit->setFrame((item.style & WS_BORDER) != 0 || (item.exStyle & WS_EX_CLIENTEDGE) != 0);
-        edit->setFocusPolicy(focus);
-        control = edit;
-    } else if (Is(item.windowClass, u"STATIC")) {
-        auto* label = new QLabel(dialog);
-        label->setFocusPolicy(Qt::NoFocus);
-        if ((item.style & 0x1F) == SS_ICON) {
-            if (CWinApp* app = AfxGetApp())
-                label->setPixmap(AfxIconOf(app->LoadIcon(item.resource)).pixmap(32, 32));
-            // An icon static takes the icon's size, whatever the template says.
-            control = label;
-            control->setGeometry(r.left, r.top, 32, 32);
-            control->show();
-            return control;
-        }
-        label->setTextFormat(Qt::PlainText);
-        label->setText((item.style & SS_NOPREFIX) ? text : AfxStripMnemonics(text));
-        label->setAlignment(Qt::AlignLeft | Qt::AlignTop);
-        // The stand-in font's proportions differ from the template's font: a one-line text
-        // gets the width it needs rather than being cut.
-        label->setGeometry(r.left, r.top, std::max<int>(r.Width(), label->sizeHint().width()), r.Height());
-        if (!(item.style & WS_VISIBLE))
-            label->hide();
-        return label;
-    } else if (Is(item.windowClass, u"msctls_trackbar32")) {
-        auto* slider = new QSlider(Qt::Horizontal, dialog);
-        slider->setRange(0, 100);
-        slider->setSingleStep(1);
-        slider->setPageStep(20);
-        slider->setTickPosition(QSlider::TicksBelow);
-        slider->setTickInterval((item.style & TBS_AUTOTICKS) ? 1 : 0);
-        slider->setFocusPolicy(focus);
-        slider->setTracking(true);
-        const int nID = item.id;
-        auto lastCode = std::make_shared<UINT>(TB_THUMBTRACK);
-        QObject::connect(slider, &QSlider::actionTriggered, slider, [lastCode](int action) { *lastCode = ScrollCodeOf(action); });
-        QObject::connect(slider, &QSlider::valueChanged, slider, [slider, nID, lastCode](int value) {
-            CDialog* owner = DialogOf(slider);
-            if (!owner)
-                return;
-            if (slider->isSliderDown()) {
-                owner->SendScroll(nID, TB_THUMBTRACK, value);
-            } else {
-                owner->SendScroll(nID, *lastCode, value);
-                owner->SendScroll(nID, TB_ENDTRACK, value);
-            }
-        });
-        QObject::connect(slider, &QSlider::sliderReleased, slider, [slider, nID] {
-            if (CDialog* owner = DialogOf(slider)) {
-                owner->SendScroll(nID, TB_THUMBPOSITION, slider->value());
-                owner->SendScroll(nID, TB_ENDTRACK, slider->value());
-            }
-        });
-        control = slider;
-    } else {
-        return nullptr;
-    }
-    control->setGeometry(r.left, r.top, r.Width(), r.Height());
-    if (!(item.style & WS_VISIBLE))
-        control->hide();
-    return control;
-}
-
-void CDialog::SendScroll(int nID, UINT nSBCode, int nPos)
-{
-    CScrollBar sender(nID);
-    AFX_MSGARGS args;
-    args.message = WM_HSCROLL;
-    args.nSBCode = nSBCode;
-    args.nPos = (nSBCode == TB_THUMBTRACK || nSBCode == TB_THUMBPOSITION) ? static_cast<UINT>(nPos) : 0;
-    args.pScrollBar = &sender;
-    WindowProc(args);
 }
 
 QWidget* CDialog::FindControl(int nID) const

@@ -11,7 +11,6 @@
 #include <vector>
 
 class CDataExchange;
-struct CDialogItemResource;
 class QFont;
 
 class CDialog : public CWnd
@@ -53,9 +52,7 @@ private:
         int nID;
         QWidget* pWidget;  // owned by the dialog widget
     };
-    QWidget* CreateControl(const CDialogItemResource& item, QWidget* dialog, int baseUnitX, int baseUnitY);
     QWidget* FindControl(int nID) const;
-    void SendScroll(int nID, UINT nSBCode, int nPos);
 
     UINT m_nIDTemplate;
     CWnd* m_pParentWnd;
