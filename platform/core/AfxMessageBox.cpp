@@ -7,12 +7,10 @@ namespace {
 class CStderrPresenter final : public CMessagePresenter
 {
 public:
-    int ShowMessage(const CString& text, UINT type) override
+    int ShowMessage(const CString& text, UINT) override
     {
         std::fprintf(stderr, "%s\n", text.ToUtf8().c_str());
-        // Nobody can answer: a question counts as declined.
-        const UINT buttons = type & 0x0F;
-        return buttons == MB_YESNO ? IDNO : buttons == MB_OKCANCEL ? IDCANCEL : IDOK;
+        return IDOK;
     }
 };
 
@@ -28,12 +26,8 @@ CMessagePresenter* AfxSetMessagePresenter(CMessagePresenter* presenter)
     return previous;
 }
 
-CMessagePresenter* AfxGetMessagePresenter()
+int AfxMessageBox(LPCTSTR text, UINT type)
 {
-    return g_presenter ? g_presenter : &g_stderrPresenter;
-}
-
-int AfxMessageBox(LPCTSTR text, UINT type, UINT /*helpContext*/)
-{
-    return AfxGetMessagePresenter()->ShowMessage(CString(text), type);
+    CMessagePresenter* presenter = g_presenter ? g_presenter : &g_stderrPresenter;
+    return presenter->ShowMessage(CString(text), type);
 }

@@ -10,12 +10,12 @@ class CMessagePresenter
 {
 public:
     virtual ~CMessagePresenter() = default;
-    // Shows the text modally and returns the button pressed (IDOK, IDCANCEL, IDYES, IDNO).
+    // Shows the text modally and returns the button pressed: IDOK, or IDCANCEL when the user
+    // closed the box otherwise.
     virtual int ShowMessage(const CString& text, UINT type) = 0;
 };
 
 // Installs a presenter (not owned) and returns the previous one; null restores stderr.
 CMessagePresenter* AfxSetMessagePresenter(CMessagePresenter* presenter);
-CMessagePresenter* AfxGetMessagePresenter();
 
-int AfxMessageBox(LPCTSTR text, UINT type = MB_OK, UINT helpContext = 0);
+int AfxMessageBox(LPCTSTR text, UINT type = MB_OK);

@@ -424,10 +424,9 @@ bool CFile::WriteInPlace(const char* data, UINT count)
 
 LONGLONG CFile::Seek(LONGLONG offset, UINT from)
 {
-    static constexpr int kWhence[] = {SEEK_SET, SEEK_CUR, SEEK_END};
-    const off_t pos = !IsOpen() ? -1 : from > end ? -1 : ::lseek(m_fd.Get(), static_cast<off_t>(offset), kWhence[from]);
+    const off_t pos = !IsOpen() ? -1 : from != begin ? -1 : ::lseek(m_fd.Get(), static_cast<off_t>(offset), SEEK_SET);
     if (pos < 0)
-        Fail(!IsOpen() ? EBADF : from > end ? EINVAL : errno);
+        Fail(!IsOpen() ? EBADF : from != begin ? EINVAL : errno);
     return pos < 0 ? -1 : static_cast<LONGLONG>(pos);
 }
 

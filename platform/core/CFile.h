@@ -49,7 +49,7 @@ public:
         modeCreate = 0x1000,
         typeBinary = 0x8000,
     };
-    enum SeekPosition : UINT { begin = 0, current = 1, end = 2 };
+    enum SeekPosition : UINT { begin = 0 };
 
     CFile() = default;
     // An open file is closed; a replacing write not yet committed by Close is discarded (an
@@ -64,7 +64,8 @@ public:
     UINT Read(void* buffer, UINT count);
     // Writes all count bytes or records an error.
     void Write(const void* buffer, UINT count);
-    // Returns the new position, or -1 when the system refuses.
+    // Moves to `offset` from the beginning (the one origin the programs use); returns the new
+    // position, or -1 when the system refuses.
     LONGLONG Seek(LONGLONG offset, UINT from);
     // Size of the open file in bytes, or -1.
     LONGLONG GetLength() const;
@@ -77,9 +78,9 @@ public:
     // The errno value behind the last failure of Open, Read, Write, Seek or Close; 0 when none
     // since the last Open. Refusals of our own carry the nearest system meaning: EISDIR for a
     // folder, EINVAL for another kind of file that is not a regular one (device, FIFO, socket)
-    // or for open flags we do not serve, EACCES for a link the protected-links rule refuses,
-    // EWOULDBLOCK for a file held by another opener, EILSEQ for a name that stands for no
-    // bytes, EBADF for a call on a file not open for it.
+    // or for open flags or a seek origin we do not serve, EACCES for a link the protected-links
+    // rule refuses, EWOULDBLOCK for a file held by another opener, EILSEQ for a name that
+    // stands for no bytes, EBADF for a call on a file not open for it.
     int GetSystemError() const { return m_nSystemError; }
 
 private:

@@ -136,23 +136,9 @@ void CString::Format(LPCTSTR format, ...)
             out += u'%';
             break;
         case u'd':
-        case u'i':
             std::snprintf(buffer, sizeof buffer, "%d", va_arg(args, int));
             out.append(buffer, buffer + std::char_traits<char>::length(buffer));
             break;
-        case u'u':
-            std::snprintf(buffer, sizeof buffer, "%u", va_arg(args, unsigned));
-            out.append(buffer, buffer + std::char_traits<char>::length(buffer));
-            break;
-        case u'x':
-            std::snprintf(buffer, sizeof buffer, "%x", va_arg(args, unsigned));
-            out.append(buffer, buffer + std::char_traits<char>::length(buffer));
-            break;
-        case u's': {
-            LPCTSTR text = va_arg(args, LPCTSTR);
-            out += text ? text : u"(null)";
-            break;
-        }
         default:
             out += u'%';
             out += *p;

@@ -25,15 +25,13 @@ public:
     std::string ToUtf8() const;
     bool ToBytes(std::string& bytes) const;
 
-    int GetLength() const { return static_cast<int>(m_str.size()); }
     bool IsEmpty() const { return m_str.empty(); }
-    void Empty() { m_str.clear(); }
 
     operator LPCTSTR() const { return m_str.c_str(); }  // NOLINT: implicit, as the platform's
     const std::u16string& Str() const { return m_str; }
 
-    // printf-style formatting of the forms the programs use: %d, %i, %u, %x, %s (UTF-16 text)
-    // and %%. An unknown conversion is copied through as it stands.
+    // printf-style formatting of the forms the programs use, %d and %%. Any other conversion is
+    // copied through as it stands.
     void Format(LPCTSTR format, ...);
 
     CString& operator+=(const CString& other)

@@ -76,7 +76,7 @@ int SaveTarget::Resolve(const std::string& path)
         if (!next.IsOpen()) {
             if (errno != ENOENT || !last || mustBeFolder)
                 return errno;
-            return Found(std::move(folder), folderStatus, name, nullptr);  // the save creates it
+            return Found(std::move(folder), name, nullptr);  // the save creates it
         }
         struct stat status {};
         if (::fstat(next.Get(), &status) != 0)
@@ -102,7 +102,7 @@ int SaveTarget::Resolve(const std::string& path)
                 return EISDIR;
             if (mustBeFolder)
                 return ENOTDIR;
-            return Found(std::move(folder), folderStatus, name, &status);
+            return Found(std::move(folder), name, &status);
         }
         if (!S_ISDIR(status.st_mode))
             return ENOTDIR;
@@ -112,10 +112,9 @@ int SaveTarget::Resolve(const std::string& path)
     return EISDIR;  // a path of no names: "/"
 }
 
-int SaveTarget::Found(UniqueFd folder, const struct stat& folderStatus, const std::string& name, const struct stat* file)
+int SaveTarget::Found(UniqueFd folder, const std::string& name, const struct stat* file)
 {
     m_folder = std::move(folder);
-    m_folderStatus = folderStatus;
     m_name = name;
     m_exists = file != nullptr;
     if (file != nullptr)

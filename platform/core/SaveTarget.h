@@ -23,16 +23,14 @@ public:
 
     int Folder() const { return m_folder.Get(); }  // O_PATH descriptor of the folder
     UniqueFd TakeFolder() { return std::move(m_folder); }
-    const struct stat& FolderStatus() const { return m_folderStatus; }
     const std::string& Name() const { return m_name; }
     bool Exists() const { return m_exists; }
     const struct stat& FileStatus() const { return m_fileStatus; }  // when it exists; never a link
 
 private:
-    int Found(UniqueFd folder, const struct stat& folderStatus, const std::string& name, const struct stat* file);
+    int Found(UniqueFd folder, const std::string& name, const struct stat* file);
 
     UniqueFd m_folder;
-    struct stat m_folderStatus {};
     std::string m_name;
     bool m_exists = false;
     struct stat m_fileStatus {};

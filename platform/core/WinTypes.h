@@ -11,14 +11,12 @@ using DWORD = std::uint32_t;
 using UINT = unsigned int;
 using LONG = std::int32_t;
 using LONGLONG = std::int64_t;
-using ULONGLONG = std::uint64_t;
 using UINT_PTR = std::uintptr_t;
 using COLORREF = DWORD;  // 0x00BBGGRR
 
 // Text is UTF-16 throughout the programs.
 using TCHAR = char16_t;
 using LPCTSTR = const char16_t*;
-#define _T(text) u##text
 
 #ifndef TRUE
 #define TRUE 1
@@ -33,16 +31,9 @@ constexpr BYTE GetRValue(COLORREF c) { return static_cast<BYTE>(c); }
 constexpr BYTE GetGValue(COLORREF c) { return static_cast<BYTE>(c >> 8); }
 constexpr BYTE GetBValue(COLORREF c) { return static_cast<BYTE>(c >> 16); }
 
-// Message box types and results.
+// Message box types (the programs tell only of errors, with an OK button) and dialog results.
 constexpr UINT MB_OK = 0x00000000;
-constexpr UINT MB_OKCANCEL = 0x00000001;
-constexpr UINT MB_YESNO = 0x00000004;
 constexpr UINT MB_ICONERROR = 0x00000010;
-constexpr UINT MB_ICONQUESTION = 0x00000020;
-constexpr UINT MB_ICONWARNING = 0x00000030;
-constexpr UINT MB_ICONINFORMATION = 0x00000040;
 
 constexpr int IDOK = 1;
 constexpr int IDCANCEL = 2;
-constexpr int IDYES = 6;
-constexpr int IDNO = 7;

@@ -17,7 +17,6 @@ struct HDROP__;
 using HDROP = HDROP__*;
 
 using WPARAM = UINT_PTR;
-using LPARAM = std::intptr_t;
 using LRESULT = std::intptr_t;
 using INT_PTR = std::intptr_t;
 
@@ -43,10 +42,8 @@ constexpr UINT WM_DROPFILES = 0x0233;
 constexpr int CN_COMMAND = 0;
 constexpr int CN_UPDATE_COMMAND_UI = -1;
 
-// WM_SIZE types.
+// WM_SIZE type: the window has its size (the only one the layer sends).
 constexpr UINT SIZE_RESTORED = 0;
-constexpr UINT SIZE_MINIMIZED = 1;
-constexpr UINT SIZE_MAXIMIZED = 2;
 
 // Mouse message key flags: the buttons and keys held.
 constexpr UINT MK_LBUTTON = 0x0001;

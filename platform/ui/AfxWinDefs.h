@@ -19,7 +19,6 @@ using HBRUSH = HBRUSH__*;
 
 struct CREATESTRUCT
 {
-    void* lpCreateParams;
     UINT nMenu;           // the menu resource of a frame, or the child id of a child window
     CWnd* pParent;
     int cy;
@@ -37,7 +36,6 @@ class CCreateContext;
 
 // ShowWindow commands.
 constexpr int SW_HIDE = 0;
-constexpr int SW_SHOWNORMAL = 1;
 constexpr int SW_SHOW = 5;
 
 // A position or size the platform chooses.
@@ -46,14 +44,11 @@ constexpr int CW_USEDEFAULT = static_cast<int>(0x80000000);
 // Stock cursors (LoadCursor with a null instance), and the open and closed hands that Linux
 // desktops show over something that can be dragged, which the layer adds.
 constexpr LPCTSTR IDC_ARROW = u"#32512";
-constexpr LPCTSTR IDC_WAIT = u"#32514";
 constexpr LPCTSTR AFX_IDC_OPENHAND = u"#AfxOpenHand";
 constexpr LPCTSTR AFX_IDC_CLOSEDHAND = u"#AfxClosedHand";
 
-// TrackPopupMenu flags.
-constexpr UINT TPM_LEFTALIGN = 0x0000;
+// TrackPopupMenu flag: the right button may choose an item too (Qt's popups always allow it).
 constexpr UINT TPM_RIGHTBUTTON = 0x0002;
-constexpr UINT TPM_RETURNCMD = 0x0100;
 
 // Control-bar styles.
 constexpr DWORD CBRS_ALIGN_LEFT = 0x1000;

@@ -12,20 +12,17 @@ class CCmdUI
 {
 public:
     explicit CCmdUI(UINT nID, QAction* pAction = nullptr) : m_nID(nID), m_pAction(pAction) {}
-    virtual ~CCmdUI() = default;
     CCmdUI(const CCmdUI&) = delete;
     CCmdUI& operator=(const CCmdUI&) = delete;
 
     UINT m_nID;
 
-    virtual void Enable(BOOL bOn = TRUE);
-    virtual void SetCheck(int nCheck = 1);
+    void Enable(BOOL bOn = TRUE);
+    void SetCheck(int nCheck = 1);
 
     // Asks pTarget's routing for the state. When no state handler answers, an item whose
     // command has no handler at all is disabled if bDisableIfNoHndler. Returns the final state.
     BOOL DoUpdate(CCmdTarget* pTarget, BOOL bDisableIfNoHndler);
-
-    BOOL IsEnabled() const { return m_bEnabled; }
 
 private:
     QAction* m_pAction;

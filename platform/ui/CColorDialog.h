@@ -13,11 +13,10 @@ constexpr DWORD CC_ANYCOLOR = 0x00000100;
 class CColorDialog
 {
 public:
-    explicit CColorDialog(COLORREF clrInit = 0, DWORD dwFlags = 0, CWnd* pParentWnd = nullptr);
-    virtual ~CColorDialog() = default;
+    CColorDialog(COLORREF clrInit, DWORD dwFlags, CWnd* pParentWnd);
 
     // IDOK when a colour was chosen, IDCANCEL otherwise.
-    virtual INT_PTR DoModal();
+    INT_PTR DoModal();
     COLORREF GetColor() const { return m_color; }
 
 private:

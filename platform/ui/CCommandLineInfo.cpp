@@ -2,7 +2,7 @@
 
 #include <string_view>
 
-void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag, BOOL)
+void CCommandLineInfo::ParseParam(const char* pszParam, BOOL bFlag)
 {
     // The first mistake is the one told; help and version win over anything after them.
     if (m_nShellCommand == AppUsageError || m_nShellCommand == AppHelp || m_nShellCommand == AppVersion)

@@ -21,8 +21,7 @@ public:
     CString m_strFileName;
     std::string m_strError;
 
-    virtual ~CCommandLineInfo() = default;
     // One argument, bytes as the system gave them. bFlag: it is an option (it begins with "-"
-    // and no "--" came before it). bLast: no argument follows.
-    virtual void ParseParam(const char* pszParam, BOOL bFlag, BOOL bLast);
+    // and no "--" came before it).
+    void ParseParam(const char* pszParam, BOOL bFlag);
 };

@@ -15,7 +15,6 @@
 #include <QSlider>
 
 #include <algorithm>
-#include <cstdlib>
 #include <memory>
 
 namespace {
@@ -44,6 +43,16 @@ bool IsWindowClass(LPCTSTR windowClass, std::u16string_view name)
     return true;
 }
 
+// The base units of a font as the platform takes them: the average width of the Latin letters
+// and the height of a line.
+void GetBaseUnits(const QFont& font, int& baseUnitX, int& baseUnitY)
+{
+    const QFontMetrics metrics(font);
+    const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
+    baseUnitX = (alphabet / 26 + 1) / 2;
+    baseUnitY = metrics.height();
+}
+
 CDialog* DialogOf(QWidget* control)
 {
     return dynamic_cast<CDialog*>(CWnd::FromWidget(control));
@@ -69,10 +78,10 @@ UINT ScrollCodeOf(int action)
     }
 }
 
-// WM_HSCROLL from trackbar nID to its dialog.
-void SendScroll(CDialog& dialog, int nID, UINT nSBCode, int nPos)
+// WM_HSCROLL from a trackbar to its dialog.
+void SendScroll(CDialog& dialog, UINT nSBCode, int nPos)
 {
-    CScrollBar sender(nID);
+    CScrollBar sender;
     AFX_MSGARGS args;
     args.message = WM_HSCROLL;
     args.nSBCode = nSBCode;
@@ -146,24 +155,23 @@ QWidget* MakeTrackbar(const CDialogItemResource& item, QWidget* dialog, CRect&)
     slider->setTickPosition(QSlider::TicksBelow);
     slider->setTickInterval((item.style & TBS_AUTOTICKS) ? 1 : 0);
     slider->setTracking(true);
-    const int nID = item.id;
     auto lastCode = std::make_shared<UINT>(TB_THUMBTRACK);
     QObject::connect(slider, &QSlider::actionTriggered, slider, [lastCode](int action) { *lastCode = ScrollCodeOf(action); });
-    QObject::connect(slider, &QSlider::valueChanged, slider, [slider, nID, lastCode](int value) {
+    QObject::connect(slider, &QSlider::valueChanged, slider, [slider, lastCode](int value) {
         CDialog* owner = DialogOf(slider);
         if (!owner)
             return;
         if (slider->isSliderDown()) {
-            SendScroll(*owner, nID, TB_THUMBTRACK, value);
+            SendScroll(*owner, TB_THUMBTRACK, value);
         } else {
-            SendScroll(*owner, nID, *lastCode, value);
-            SendScroll(*owner, nID, TB_ENDTRACK, value);
+            SendScroll(*owner, *lastCode, value);
+            SendScroll(*owner, TB_ENDTRACK, value);
         }
     });
-    QObject::connect(slider, &QSlider::sliderReleased, slider, [slider, nID] {
+    QObject::connect(slider, &QSlider::sliderReleased, slider, [slider] {
         if (CDialog* owner = DialogOf(slider)) {
-            SendScroll(*owner, nID, TB_THUMBPOSITION, slider->value());
-            SendScroll(*owner, nID, TB_ENDTRACK, slider->value());
+            SendScroll(*owner, TB_THUMBPOSITION, slider->value());
+            SendScroll(*owner, TB_ENDTRACK, slider->value());
         }
     });
     return slider;
@@ -218,14 +226,6 @@ CRect CDialog::DialogUnitsToPixels(const RECT& rect, int baseUnitX, int baseUnit
 {
     return CRect(MulDiv(rect.left, baseUnitX, 4), MulDiv(rect.top, baseUnitY, 8), MulDiv(rect.right, baseUnitX, 4),
                  MulDiv(rect.bottom, baseUnitY, 8));
-}
-
-void CDialog::GetBaseUnits(const QFont& font, int& baseUnitX, int& baseUnitY)
-{
-    const QFontMetrics metrics(font);
-    const int alphabet = metrics.horizontalAdvance(QStringLiteral("ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz"));
-    baseUnitX = (alphabet / 26 + 1) / 2;
-    baseUnitY = metrics.height();
 }
 
 INT_PTR CDialog::DoModal()

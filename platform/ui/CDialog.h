@@ -11,7 +11,6 @@
 #include <vector>
 
 class CDataExchange;
-class QFont;
 
 class CDialog : public CWnd
 {
@@ -19,9 +18,9 @@ public:
     explicit CDialog(UINT nIDTemplate, CWnd* pParentWnd = nullptr);
 
     // Runs the dialog until EndDialog; its result, or -1 when it could not be created.
-    virtual INT_PTR DoModal();
+    INT_PTR DoModal();
     // Members to controls; the focus then goes to the first tab stop.
-    virtual BOOL OnInitDialog();
+    BOOL OnInitDialog();
     void EndDialog(int nResult);
     // TRUE: controls to members; FALSE: members to controls.
     BOOL UpdateData(BOOL bSaveAndValidate = TRUE);
@@ -36,12 +35,11 @@ public:
     // The standard conversion from dialog units to pixels with the base units of a font
     // (average character width, character height), rounded as the platform rounds.
     static CRect DialogUnitsToPixels(const RECT& rect, int baseUnitX, int baseUnitY);
-    static void GetBaseUnits(const QFont& font, int& baseUnitX, int& baseUnitY);
 
 protected:
     virtual void DoDataExchange(CDataExchange* pDX);
-    virtual void OnOK();
-    virtual void OnCancel();
+    void OnOK();
+    void OnCancel();
     afx_msg void OnClose();
 
     DECLARE_MESSAGE_MAP()

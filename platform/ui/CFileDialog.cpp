@@ -24,28 +24,10 @@ INT_PTR CFileDialog::DoModal()
     return IDOK;
 }
 
-namespace {
-
-std::u16string_view NameOf(std::u16string_view path)
-{
-    const std::size_t slash = path.find_last_of(u'/');
-    return path.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
-}
-
-}  // namespace
-
 CString AfxGetFileTitle(LPCTSTR lpszPathName)
 {
-    const std::u16string_view name = NameOf(lpszPathName ? lpszPathName : u"");
+    const std::u16string_view path = lpszPathName ? lpszPathName : u"";
+    const std::size_t slash = path.find_last_of(u'/');
+    const std::u16string_view name = path.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
     return CString(name.substr(0, name.find_last_of(u'.')));
-}
-
-CString CFileDialog::GetFileName() const
-{
-    return CString(NameOf(m_strPathName.Str()));
-}
-
-CString CFileDialog::GetFileTitle() const
-{
-    return AfxGetFileTitle(m_strPathName);
 }

@@ -7,11 +7,8 @@
 
 class CWnd;
 
-constexpr DWORD OFN_READONLY = 0x00000001;
+// The one flag the programs give: Save asks before it replaces a file.
 constexpr DWORD OFN_OVERWRITEPROMPT = 0x00000002;
-constexpr DWORD OFN_HIDEREADONLY = 0x00000004;
-constexpr DWORD OFN_PATHMUSTEXIST = 0x00000800;
-constexpr DWORD OFN_FILEMUSTEXIST = 0x00001000;
 
 // The dialog's settings that callers may change before DoModal.
 struct OPENFILENAME
@@ -25,20 +22,12 @@ CString AfxGetFileTitle(LPCTSTR lpszPathName);
 class CFileDialog
 {
 public:
-    CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt = nullptr, LPCTSTR lpszFileName = nullptr,
-                DWORD dwFlags = OFN_HIDEREADONLY | OFN_OVERWRITEPROMPT, LPCTSTR lpszFilter = nullptr,
+    CFileDialog(BOOL bOpenFileDialog, LPCTSTR lpszDefExt, LPCTSTR lpszFileName, DWORD dwFlags, LPCTSTR lpszFilter,
                 CWnd* pParentWnd = nullptr);
-    virtual ~CFileDialog() = default;
 
     // IDOK when a file was chosen, IDCANCEL otherwise.
-    virtual INT_PTR DoModal();
+    INT_PTR DoModal();
     CString GetPathName() const { return m_strPathName; }
-    // The chosen name without its folder.
-    CString GetFileName() const;
-    // The chosen name without its folder and its last extension: my.photo.bmp gives my.photo.
-    CString GetFileTitle() const;
-
-    const CFileDialogRequest& GetRequest() const { return m_request; }
 
     OPENFILENAME m_ofn;
 

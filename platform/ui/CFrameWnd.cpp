@@ -46,9 +46,10 @@ QKeySequence KeyOf(const CAcceleratorResource& entry)
     return QKeySequence(key);
 }
 
-}  // namespace
+// The platform's default place and size: its own choice of both.
+constexpr CRect kDefaultRect(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
 
-const CRect CFrameWnd::rectDefault(CW_USEDEFAULT, CW_USEDEFAULT, 0, 0);
+}  // namespace
 
 BEGIN_MESSAGE_MAP(CFrameWnd, CWnd)
     ON_WM_CREATE()
@@ -66,9 +67,8 @@ CFrameWnd::~CFrameWnd() = default;
 
 BOOL CFrameWnd::LoadFrame(UINT nIDResource, DWORD dwDefaultStyle, CWnd* pParentWnd, CCreateContext*)
 {
-    m_nIDHelp = nIDResource;
     m_strTitle = AfxLoadString(nIDResource);
-    if (!CreateEx(0, nullptr, m_strTitle, dwDefaultStyle, rectDefault, pParentWnd, nIDResource))
+    if (!CreateEx(0, nullptr, m_strTitle, dwDefaultStyle, kDefaultRect, pParentWnd, nIDResource))
         return FALSE;  // the object is gone
     LoadAccelTable(nIDResource);
     return TRUE;
@@ -165,7 +165,7 @@ void CFrameWnd::EnableDocking(DWORD dwDockStyle)
         window->setDockNestingEnabled(false);
 }
 
-void CFrameWnd::DockControlBar(CControlBar* pBar, UINT, LPCRECT)
+void CFrameWnd::DockControlBar(CControlBar* pBar)
 {
     auto* window = static_cast<QMainWindow*>(GetWidget());
     auto* bar = pBar ? qobject_cast<QToolBar*>(pBar->GetWidget()) : nullptr;
@@ -184,12 +184,6 @@ CControlBar* CFrameWnd::GetControlBar(UINT nID) const
         if (auto* bar = dynamic_cast<CControlBar*>(child); bar && static_cast<UINT>(bar->GetDlgCtrlID()) == nID)
             return bar;
     return nullptr;
-}
-
-void CFrameWnd::ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL)
-{
-    if (pBar && pBar->GetWidget())
-        pBar->GetWidget()->setVisible(bShow != FALSE);
 }
 
 void CFrameWnd::SetMessageText(LPCTSTR lpszText)
@@ -245,7 +239,8 @@ BOOL CFrameWnd::OnBarCheck(UINT nID)
     CControlBar* bar = GetControlBar(nID);
     if (!bar)
         return FALSE;
-    ShowControlBar(bar, !bar->IsVisible(), FALSE);
+    if (QWidget* widget = bar->GetWidget())
+        widget->setVisible(!bar->IsVisible());
     return TRUE;
 }
 

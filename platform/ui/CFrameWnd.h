@@ -14,24 +14,20 @@ public:
     CFrameWnd();
     ~CFrameWnd() override;
 
-    static const CRect rectDefault;
-
     // Reads string nIDResource as the default title, creates the window (PreCreateWindow,
-    // OnCreate) with menu nIDResource, then loads accelerator table nIDResource. On failure
-    // the object has already deleted itself.
-    virtual BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
-                           CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
+    // OnCreate) at the system's default place and size with menu nIDResource, then loads
+    // accelerator table nIDResource. On failure the object has already deleted itself.
+    BOOL LoadFrame(UINT nIDResource, DWORD dwDefaultStyle = WS_OVERLAPPEDWINDOW | FWS_ADDTOTITLE,
+                   CWnd* pParentWnd = nullptr, CCreateContext* pContext = nullptr);
     BOOL PreCreateWindow(CREATESTRUCT& cs) override;
     // The frame's own map chain, then the application object.
     BOOL OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo) override;
 
     void EnableDocking(DWORD dwDockStyle);
-    void DockControlBar(CControlBar* pBar, UINT nDockBarID = 0, LPCRECT lpRect = nullptr);
-    CControlBar* GetControlBar(UINT nID) const;
-    void ShowControlBar(CControlBar* pBar, BOOL bShow, BOOL bDelay);
-    // The status bar's message pane: a text, or the prompt of command nID (the part of its
-    // string before the line break; AFX_IDS_IDLEMESSAGE gives the idle text).
-    void SetMessageText(LPCTSTR lpszText);
+    // Docks the bar at the edge its style names.
+    void DockControlBar(CControlBar* pBar);
+    // The status bar's message pane shows the prompt of command nID (the part of its string
+    // before the line break; AFX_IDS_IDLEMESSAGE gives the idle text).
     void SetMessageText(UINT nID);
 
     void OnMenuSelect(UINT nItemID, UINT nFlags, CMenu* pSysMenu) override;
@@ -50,8 +46,11 @@ protected:
     BOOL LoadAccelTable(UINT nIDResource);
 
     CString m_strTitle;
-    UINT m_nIDHelp = 0;
     DWORD m_dwDockStyle = 0;
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    CControlBar* GetControlBar(UINT nID) const;
+    void SetMessageText(LPCTSTR lpszText);
 };

@@ -95,22 +95,7 @@ CMenu* CMenu::GetSubMenu(int nPos) const
     return nullptr;
 }
 
-UINT CMenu::GetMenuItemCount() const
-{
-    return m_pWidget ? static_cast<UINT>(m_pWidget->actions().size()) : 0;
-}
-
-UINT CMenu::GetMenuItemID(int nPos) const
-{
-    if (!m_pWidget || nPos < 0 || nPos >= m_pWidget->actions().size())
-        return static_cast<UINT>(-1);
-    const QAction* action = m_pWidget->actions()[nPos];
-    if (action->menu())
-        return static_cast<UINT>(-1);
-    return action->isSeparator() ? 0 : action->data().toUInt();
-}
-
-BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
+BOOL CMenu::TrackPopupMenu(UINT /*nFlags: TPM_RIGHTBUTTON, as Qt's popups always behave*/, int x, int y, CWnd* pWnd)
 {
     auto* menu = qobject_cast<QMenu*>(m_pWidget);
     if (!menu || !pWnd || !pWnd->GetWidget())
@@ -125,8 +110,6 @@ BOOL CMenu::TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT)
     if (!chosen || chosen->menu() || chosen->isSeparator())
         return FALSE;
     const UINT nID = chosen->data().toUInt();
-    if (nFlags & TPM_RETURNCMD)
-        return static_cast<BOOL>(nID);
     // Like the system, the command arrives as a message after the popup's caller returns.
     QPointer<QWidget> target = pWnd->GetWidget();
     QTimer::singleShot(0, target, [target, nID] {

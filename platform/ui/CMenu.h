@@ -26,12 +26,9 @@ public:
     // Builds the menu bar of resource nIDResource.
     BOOL LoadMenu(UINT nIDResource);
     CMenu* GetSubMenu(int nPos) const;
-    UINT GetMenuItemCount() const;
-    // The command of item nPos: 0 for a separator, UINT(-1) for a popup or no such item.
-    UINT GetMenuItemID(int nPos) const;
     // Shows a popup at (x, y), screen coordinates in device pixels, top-left aligned; the
-    // chosen item goes to pWnd as a command once the popup has closed.
-    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd, LPCRECT lpRect = nullptr);
+    // chosen item goes to pWnd as a command once the popup has closed. TRUE when one was chosen.
+    BOOL TrackPopupMenu(UINT nFlags, int x, int y, CWnd* pWnd);
 
     // The layer's side.
     QWidget* GetWidget() const { return m_pWidget; }

@@ -54,44 +54,11 @@ int CQtModalPresenter::ShowMessage(const CString& text, UINT type)
     QMessageBox box(Owner());
     box.setWindowTitle(Caption());
     box.setText(AfxToQString(text));
-    switch (type & 0xF0) {
-    case MB_ICONERROR:
+    if ((type & 0xF0) == MB_ICONERROR)
         box.setIcon(QMessageBox::Critical);
-        break;
-    case MB_ICONQUESTION:
-        box.setIcon(QMessageBox::Question);
-        break;
-    case MB_ICONWARNING:
-        box.setIcon(QMessageBox::Warning);
-        break;
-    case MB_ICONINFORMATION:
-        box.setIcon(QMessageBox::Information);
-        break;
-    default:
-        break;
-    }
-    switch (type & 0x0F) {
-    case MB_OKCANCEL:
-        box.setStandardButtons(QMessageBox::Ok | QMessageBox::Cancel);
-        break;
-    case MB_YESNO:
-        box.setStandardButtons(QMessageBox::Yes | QMessageBox::No);
-        break;
-    default:
-        box.setStandardButtons(QMessageBox::Ok);
-        break;
-    }
+    box.setStandardButtons(QMessageBox::Ok);
     const CArrowWhileAsking arrow;
-    switch (box.exec()) {
-    case QMessageBox::Ok:
-        return IDOK;
-    case QMessageBox::Yes:
-        return IDYES;
-    case QMessageBox::No:
-        return IDNO;
-    default:
-        return (type & 0x0F) == MB_YESNO ? IDNO : IDCANCEL;
-    }
+    return box.exec() == QMessageBox::Ok ? IDOK : IDCANCEL;
 }
 
 QStringList CQtModalPresenter::NameFilters(const CString& filter)
@@ -114,15 +81,11 @@ int CQtModalPresenter::ShowFileDialog(const CFileDialogRequest& request, CString
     QFileDialog dialog(Owner(), Caption());
     dialog.setOption(QFileDialog::DontUseNativeDialog);
     dialog.setNameFilters(NameFilters(request.strFilter));
-    if (request.bOpenFileDialog) {
-        dialog.setAcceptMode(QFileDialog::AcceptOpen);
-        // Without OFN_FILEMUSTEXIST a typed name of a missing file is accepted.
-        dialog.setFileMode((request.dwFlags & OFN_FILEMUSTEXIST) ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
-    } else {
-        dialog.setAcceptMode(QFileDialog::AcceptSave);
-        dialog.setFileMode(QFileDialog::AnyFile);
+    dialog.setAcceptMode(request.bOpenFileDialog ? QFileDialog::AcceptOpen : QFileDialog::AcceptSave);
+    // A typed name of a missing file is accepted for opening too: the reader says it is not there.
+    dialog.setFileMode(QFileDialog::AnyFile);
+    if (!request.bOpenFileDialog)
         dialog.setOption(QFileDialog::DontConfirmOverwrite, !(request.dwFlags & OFN_OVERWRITEPROMPT));
-    }
     if (!request.strDefExt.IsEmpty())
         dialog.setDefaultSuffix(AfxToQString(request.strDefExt));
     if (!request.strInitialDir.IsEmpty())

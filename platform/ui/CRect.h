@@ -11,7 +11,6 @@ struct RECT
     LONG bottom;
 };
 using LPRECT = RECT*;
-using LPCRECT = const RECT*;
 
 class CRect : public RECT
 {
@@ -22,9 +21,7 @@ public:
 
     constexpr LONG Width() const { return right - left; }
     constexpr LONG Height() const { return bottom - top; }
-    constexpr bool IsRectEmpty() const { return Width() <= 0 || Height() <= 0; }
-    operator LPRECT() { return this; }          // NOLINT
-    operator LPCRECT() const { return this; }   // NOLINT
+    operator LPRECT() { return this; }  // NOLINT
     friend constexpr bool operator==(const CRect& a, const CRect& b)
     {
         return a.left == b.left && a.top == b.top && a.right == b.right && a.bottom == b.bottom;

@@ -1,14 +1,8 @@
 #pragma once
-// The control that sent a WM_HSCROLL, as the handlers receive it.
+// The control that sent a WM_HSCROLL, as the handlers receive it; the programs only pass it on.
 
 #include "platform/ui/CWnd.h"
 
 class CScrollBar : public CWnd
 {
-public:
-    explicit CScrollBar(int nID = 0) : m_nControlID(nID) {}
-    int GetControlID() const { return m_nControlID; }
-
-private:
-    int m_nControlID;
 };

@@ -42,7 +42,7 @@ BOOL CStatusBar::SetIndicators(const UINT* lpIDArray, int nIDCount)
     return TRUE;
 }
 
-BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL)
+BOOL CStatusBar::SetPaneText(int nIndex, LPCTSTR lpszNewText)
 {
     if (nIndex < 0 || nIndex >= GetCount())
         return FALSE;

@@ -12,9 +12,9 @@ class QLabel;
 class CStatusBar : public CControlBar
 {
 public:
-    BOOL Create(CWnd* pParentWnd, DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_BOTTOM, UINT nID = AFX_IDW_STATUS_BAR);
+    BOOL Create(CWnd* pParentWnd, DWORD dwStyle, UINT nID);
     BOOL SetIndicators(const UINT* lpIDArray, int nIDCount);
-    BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText, BOOL bUpdate = TRUE);
+    BOOL SetPaneText(int nIndex, LPCTSTR lpszNewText);
     CString GetPaneText(int nIndex) const;
     int GetCount() const { return static_cast<int>(m_panes.size()); }
 

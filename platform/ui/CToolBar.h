@@ -11,9 +11,7 @@ class QAction;
 class CToolBar : public CControlBar
 {
 public:
-    BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle = TBSTYLE_FLAT,
-                  DWORD dwStyle = WS_CHILD | WS_VISIBLE | CBRS_ALIGN_TOP, CRect rcBorders = CRect(0, 0, 0, 0),
-                  UINT nID = AFX_IDW_TOOLBAR);
+    BOOL CreateEx(CWnd* pParentWnd, DWORD dwCtrlStyle, DWORD dwStyle, CRect rcBorders, UINT nID);
     BOOL LoadToolBar(UINT nIDResource);
 
     // Items left to right, separators included (their id is ID_SEPARATOR).

@@ -29,12 +29,8 @@ BEGIN_MESSAGE_MAP(CWinApp, CCmdTarget)
     ON_COMMAND(ID_APP_EXIT, &CWinApp::OnAppExit)
 END_MESSAGE_MAP()
 
-CWinApp::CWinApp(LPCTSTR lpszAppName)
+CWinApp::CWinApp()
 {
-    if (lpszAppName) {
-        m_strAppName = lpszAppName;
-        m_pszAppName = m_strAppName;
-    }
     g_pApp = this;
 }
 
@@ -61,24 +57,22 @@ int CWinApp::ExitInstance()
     return 0;
 }
 
-BOOL CWinApp::OnIdle(LONG)
+void CWinApp::OnIdle()
 {
     if (m_pMainWnd)
         m_pMainWnd->OnIdleUpdateCmdUI();
-    return FALSE;
 }
 
 void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
 {
     bool options = true;
-    for (std::size_t i = 0; i < m_arguments.size(); ++i) {
-        const std::string& argument = m_arguments[i];
+    for (const std::string& argument : m_arguments) {
         if (options && argument == "--") {
             options = false;
             continue;
         }
         const bool flag = options && argument.size() > 1 && argument[0] == '-';
-        rCmdInfo.ParseParam(argument.c_str(), flag, i + 1 == m_arguments.size());
+        rCmdInfo.ParseParam(argument.c_str(), flag);
     }
 }
 
@@ -170,7 +164,7 @@ BOOL AfxWinInit()
 
     QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::aboutToBlock, qApp, [] {
         if (CWinApp* current = AfxGetApp())
-            current->OnIdle(0);
+            current->OnIdle();
     });
     return TRUE;
 }
@@ -270,8 +264,8 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
 
 HCURSOR LoadCursor(void* hInstance, LPCTSTR lpCursorName)
 {
-    static HCURSOR__ cursors[] = {{Qt::ArrowCursor}, {Qt::WaitCursor}, {Qt::OpenHandCursor}, {Qt::ClosedHandCursor}};
-    static const LPCTSTR names[] = {IDC_ARROW, IDC_WAIT, AFX_IDC_OPENHAND, AFX_IDC_CLOSEDHAND};
+    static HCURSOR__ cursors[] = {{Qt::ArrowCursor}, {Qt::OpenHandCursor}, {Qt::ClosedHandCursor}};
+    static const LPCTSTR names[] = {IDC_ARROW, AFX_IDC_OPENHAND, AFX_IDC_CLOSEDHAND};
     if (hInstance || !lpCursorName)
         return nullptr;
     for (std::size_t i = 0; i < std::size(names); ++i)

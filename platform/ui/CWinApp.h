@@ -19,7 +19,7 @@ class CWnd;
 class CWinApp : public CCmdTarget
 {
 public:
-    explicit CWinApp(LPCTSTR lpszAppName = nullptr);
+    CWinApp();
     ~CWinApp() override;
 
     LPCTSTR m_pszAppName = nullptr;
@@ -34,10 +34,11 @@ public:
 
     // False ends the program at once.
     virtual BOOL InitInstance();
-    virtual int Run();
-    virtual int ExitInstance();
-    // Called whenever the message loop runs out of messages: command states of the bars.
-    virtual BOOL OnIdle(LONG lCount);
+    int Run();
+    int ExitInstance();
+    // Called whenever the message loop runs out of messages: brings the command states of the
+    // bars up to date.
+    void OnIdle();
 
     // Hands every argument to rCmdInfo.ParseParam.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);

@@ -49,10 +49,9 @@ BOOL CWnd::Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, 
 }
 
 BOOL CWnd::CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                    const RECT& rect, CWnd* pParentWnd, UINT nID, void* lpParam)
+                    const RECT& rect, CWnd* pParentWnd, UINT nID)
 {
     CREATESTRUCT cs{};
-    cs.lpCreateParams = lpParam;
     cs.nMenu = nID;
     cs.pParent = pParentWnd;
     cs.x = rect.left;
@@ -209,11 +208,6 @@ void CWnd::UpdateWindow()
         m_pWidget->repaint();
 }
 
-BOOL CWnd::IsWindowVisible() const
-{
-    return m_pWidget && m_pWidget->isVisible();
-}
-
 void CWnd::SetWindowText(LPCTSTR lpszString)
 {
     if (m_pWidget)
@@ -327,7 +321,7 @@ void CWnd::SetCursor(HCURSOR hCursor)
     }
 }
 
-LRESULT CWnd::SendMessage(UINT message, WPARAM wParam, LPARAM /*lParam*/)
+LRESULT CWnd::SendMessage(UINT message, WPARAM wParam)
 {
     if (message == WM_COMMAND)
         return OnCommand(static_cast<UINT>(wParam & 0xFFFF));
@@ -392,15 +386,6 @@ void CWnd::OnDestroy()
 {
 }
 
-void CWnd::OnPaint()
-{
-}
-
-void CWnd::OnClose()
-{
-    DestroyWindow();
-}
-
 void CWnd::OnSize(UINT, int, int)
 {
 }
@@ -431,14 +416,6 @@ void CWnd::OnMouseHWheel(UINT, short, CPoint)
 }
 
 void CWnd::OnKeyDown(UINT, UINT, UINT)
-{
-}
-
-void CWnd::OnDropFiles(HDROP)
-{
-}
-
-void CWnd::OnSetFocus(CWnd*)
 {
 }
 

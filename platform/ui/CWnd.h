@@ -25,15 +25,14 @@ public:
     BOOL Create(LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle, const RECT& rect,
                 CWnd* pParentWnd, UINT nID, CCreateContext* pContext = nullptr);
     BOOL CreateEx(DWORD dwExStyle, LPCTSTR lpszClassName, LPCTSTR lpszWindowName, DWORD dwStyle,
-                  const RECT& rect, CWnd* pParentWnd, UINT nID, void* lpParam = nullptr);
+                  const RECT& rect, CWnd* pParentWnd, UINT nID);
     virtual BOOL PreCreateWindow(CREATESTRUCT& cs);
     // Sends WM_DESTROY to the window and then to its children, removes them from the screen
     // and ends with PostNcDestroy. Safe to call from inside the window's own handlers.
-    virtual BOOL DestroyWindow();
+    BOOL DestroyWindow();
 
     BOOL ShowWindow(int nCmdShow);
     void UpdateWindow();
-    BOOL IsWindowVisible() const;
     void SetWindowText(LPCTSTR lpszString);
     void GetWindowText(CString& rString) const;
     // Client and window rectangles in device pixels: one image pixel is one of these.
@@ -53,7 +52,7 @@ public:
     DWORD GetExStyle() const { return m_dwExStyle; }
     CWnd* GetParent() const { return m_pParentWnd; }
     // WM_COMMAND (the command in the low word of wParam) and WM_CLOSE.
-    LRESULT SendMessage(UINT message, WPARAM wParam = 0, LPARAM lParam = 0);
+    LRESULT SendMessage(UINT message, WPARAM wParam = 0);
 
     // The layer's side.
     QWidget* GetWidget() const { return m_pWidget; }
@@ -62,9 +61,9 @@ public:
     // Runs one window message through the message map, or the default processing.
     LRESULT WindowProc(AFX_MSGARGS& args);
     // A command from a menu, a button, an accelerator or a child: runs only while enabled.
-    virtual BOOL OnCommand(UINT nID);
+    BOOL OnCommand(UINT nID);
     // A popup of this window's menu is about to open: its items get their states.
-    virtual void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
+    void OnInitMenuPopup(CMenu* pPopupMenu, UINT nIndex, BOOL bSysMenu);
     // A menu item is highlighted (nItemID, 0 for a popup or separator), or the menu closed
     // (nFlags 0xFFFF).
     virtual void OnMenuSelect(UINT nItemID, UINT nFlags, CMenu* pSysMenu);
@@ -72,10 +71,9 @@ public:
     virtual void OnIdleUpdateCmdUI();
 
 protected:
+    // The default processing of the messages whose handlers call it.
     afx_msg int OnCreate(LPCREATESTRUCT lpCreateStruct);
     afx_msg void OnDestroy();
-    afx_msg void OnPaint();
-    afx_msg void OnClose();
     afx_msg void OnSize(UINT nType, int cx, int cy);
     afx_msg void OnRButtonDown(UINT nFlags, CPoint point);
     afx_msg void OnLButtonDown(UINT nFlags, CPoint point);
@@ -84,8 +82,6 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
-    afx_msg void OnDropFiles(HDROP hDropInfo);
-    afx_msg void OnSetFocus(CWnd* pOldWnd);
     afx_msg void OnHScroll(UINT nSBCode, UINT nPos, CScrollBar* pScrollBar);
 
     // Called last when the window is gone; a frame deletes itself here.

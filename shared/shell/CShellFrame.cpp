@@ -127,8 +127,8 @@ BOOL CShellFrame::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO
 
 void CShellFrame::OnFileLoad()
 {
-    // Neither OFN_FILEMUSTEXIST nor OFN_HIDEREADONLY: a typed name of a missing file is
-    // accepted, and the reader says that it cannot open it.
+    // No flags: a typed name of a missing file is accepted, and the reader says that it cannot
+    // open it.
     CFileDialog dlg(TRUE, nullptr, nullptr, 0, kBitmapFilter, this);
     if (!m_strFolder.IsEmpty())
         dlg.m_ofn.lpstrInitialDir = m_strFolder;

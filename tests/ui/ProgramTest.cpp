@@ -48,6 +48,8 @@ TEST_F(ProgramTest, StartsTitledWithReadyAndBothBarsDockedAsCreated)
     EXPECT_EQ(OpaquePixels(Window()->windowIcon(), 32), 32 * 32);
     EXPECT_EQ(OpaquePixels(Window()->windowIcon(), 16), 16 * 16);
     EXPECT_EQ(Utf8(QCoreApplication::applicationName()), Utf8(QString::fromUtf16(AfxGetApp()->m_pszAppName)));
+    // Named, never used: nothing of the programs is stored anywhere.
+    EXPECT_EQ(CString(AfxGetApp()->m_pszRegistryKey).ToUtf8(), "Local AppWizard-Generated Applications");
 }
 
 TEST_F(ProgramTest, MenuHasTheItemsInOrder)

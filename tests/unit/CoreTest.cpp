@@ -27,18 +27,15 @@ TEST(CString, FormatsTheFormsTheProgramsUse)
         {u"%d%%", 37, "37%"},
         {u"%d%%", 0, "0%"},
         {u"%d%%", 100, "100%"},
-        {u"level %i of %u", -5, "level -5 of 7"},
-        {u"%x", 255, "ff"},
+        {u"level %d", -5, "level -5"},
         {u"%q", 1, "%q"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.expected);
         CString s;
-        s.Format(c.format, c.value, 7u);
-        EXPECT_EQ(s.ToUtf8(), c.expected) << c.expected;
+        s.Format(c.format, c.value);
+        EXPECT_EQ(s.ToUtf8(), c.expected);
     }
-    CString text;
-    text.Format(u"%s : %s", static_cast<LPCTSTR>(u"Quelmar Filter"), static_cast<LPCTSTR>(u"lena"));
-    EXPECT_EQ(text.ToUtf8(), "Quelmar Filter : lena");
 }
 
 // Names are bytes: whatever the system gives comes back exactly; a byte outside valid UTF-8
