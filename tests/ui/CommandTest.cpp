@@ -83,16 +83,21 @@ TEST_F(CommandTest, ARefusedLoadKeepsTheImageTheTitleAndTheDefaultName)
         // A typed name of a file that is not there.
         {dir.Path("missing.bmp"), "Cannot open a file!"},
     };
-    for (const Case& c : cases) {
+    // An ASSERT ends the row, not the test.
+    const auto refused = [&](const Case& c) {
         presenter.asked.clear();
         Load(c.path);
-        ASSERT_EQ(presenter.asked.size(), 2u) << c.path;
-        EXPECT_EQ(presenter.asked[1].kind, "message");
-        EXPECT_EQ(presenter.asked[1].text, c.message);
-        EXPECT_EQ(presenter.asked[1].type, MB_ICONERROR);
         EXPECT_EQ(frame->ShownImage().m_pData, pixels);
         EXPECT_TRUE(SamePixels(frame->ShownImage(), picture));
         EXPECT_EQ(Title(), Expected().title + " : lena");
+        ASSERT_EQ(presenter.asked.size(), 2u);
+        EXPECT_EQ(presenter.asked[1].kind, "message");
+        EXPECT_EQ(presenter.asked[1].text, c.message);
+        EXPECT_EQ(presenter.asked[1].type, MB_ICONERROR);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.path);
+        refused(c);
     }
     presenter.asked.clear();
     Command(ID_FILE_SAVE);  // cancelled
@@ -106,12 +111,13 @@ TEST_F(CommandTest, SaveOffersTheFileTitleWithTheSuffixAndWritesTheShownImage)
     CRgbaImage picture;
     MakeF(picture, 31, 17);
     const std::pair<const char*, const char*> cases[] = {{"lena.bmp", "lena"}, {"my.photo.bmp", "my.photo"}};
-    for (const auto& [file, title] : cases) {
+    // An ASSERT ends the row, not the test.
+    const auto saved = [&](const std::string& file, const std::string& title) {
         const std::string loaded = WriteBmp(file, picture);
         Load(loaded);
         presenter.asked.clear();
-        const std::string saved = dir.Path(std::string(title) + Expected().saveSuffix + ".bmp");
-        presenter.script.push_back({IDOK, saved, 0});
+        const std::string path = dir.Path(title + Expected().saveSuffix + ".bmp");
+        presenter.script.push_back({IDOK, path, 0});
         Command(ID_FILE_SAVE);
 
         ASSERT_EQ(presenter.asked.size(), 1u);
@@ -122,8 +128,12 @@ TEST_F(CommandTest, SaveOffersTheFileTitleWithTheSuffixAndWritesTheShownImage)
         EXPECT_EQ(asked.file.dwFlags, OFN_OVERWRITEPROMPT);
         EXPECT_EQ(asked.file.strFilter.ToUtf8(), kBitmapFilter);
         // The loaded file is bottom-up with 54-byte headers, as the writer writes.
-        EXPECT_EQ(ReadAll(saved), ReadAll(loaded)) << file;
+        EXPECT_EQ(ReadAll(path), ReadAll(loaded));
         EXPECT_EQ(Title(), Expected().title + " : " + title);
+    };
+    for (const auto& [file, title] : cases) {
+        SCOPED_TRACE(file);
+        saved(file, title);
     }
 
     // Cancelled: nothing is written.
@@ -181,15 +191,16 @@ TEST_F(CommandTest, AFileNamedAtStartLoadsAsLoadWould)
         {{"--", "start.bmp"}, Expected().title + " : start", nullptr},
         {{dir.Path("missing.bmp")}, Expected().title, "Cannot open a file!"},
     };
-    for (const Case& c : cases) {
-        SCOPED_TRACE(c.arguments.back());
+    // An ASSERT ends the row, not the test.
+    const auto started = [&](const Case& c) {
         presenter.asked.clear();
         Restart(c.arguments);
         EXPECT_EQ(Title(), c.title);
+        EXPECT_EQ(WrongPixels(DrawAndRead(), frame->ShownImage(), RGB(255, 245, 221)), 0u);
         if (c.message) {
+            EXPECT_EQ(frame->ShownImage().m_pData, nullptr);
             ASSERT_EQ(presenter.asked.size(), 1u);
             EXPECT_EQ(presenter.asked[0].text, c.message);
-            EXPECT_EQ(frame->ShownImage().m_pData, nullptr);
         } else {
             EXPECT_TRUE(presenter.asked.empty());
             EXPECT_TRUE(SamePixels(frame->ShownImage(), picture));
@@ -198,7 +209,10 @@ TEST_F(CommandTest, AFileNamedAtStartLoadsAsLoadWould)
             ASSERT_EQ(presenter.asked.size(), 1u);
             EXPECT_EQ(presenter.asked[0].file.strInitialDir.ToUtf8(), dir.path());
         }
-        EXPECT_EQ(WrongPixels(DrawAndRead(), frame->ShownImage(), RGB(255, 245, 221)), 0u);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.arguments.back());
+        started(c);
     }
 }
 
@@ -235,8 +249,10 @@ TEST_F(CommandTest, TheDialogsStartInTheFolderLastLoadedFrom)
         SCOPED_TRACE(step.what);
         presenter.asked.clear();
         step.act();
-        ASSERT_GE(presenter.asked.size(), 1u);
-        EXPECT_EQ(presenter.asked[0].file.strInitialDir.ToUtf8(), step.folder);
+        EXPECT_GE(presenter.asked.size(), 1u);
+        if (!presenter.asked.empty()) {
+            EXPECT_EQ(presenter.asked[0].file.strInitialDir.ToUtf8(), step.folder);
+        }
     }
 }
 
@@ -266,6 +282,7 @@ TEST_F(CommandTest, TheTitleShowsTheFileNameAsTyped)
     MakeF(picture, 9, 6);
     // Qt reads "[*]" as the place of a modified mark.
     for (const std::string name : {"a[*]b", "[*]", "x[*][*]y"}) {
+        SCOPED_TRACE(name);
         Load(WriteBmp(name + ".bmp", picture));
         EXPECT_EQ(Title(), Expected().title + " : " + name);
         EXPECT_EQ(Window()->windowHandle()->title().toStdString(), Expected().title + " : " + name);
@@ -323,15 +340,15 @@ TEST_F(CommandTest, ADroppedBitmapLoadsAsLoadWouldAndAnythingElseIsIgnored)
     // The window hears of a drop once the drop is over: the next title shows it was handled.
     EXPECT_TRUE(drop({file(dir.Path("notes.txt"))}));
     EXPECT_TRUE(drop({file(dir.Path("notes.txt")), file(bmp), file(upper)}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : dropped"; }, 5000)) << Title();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : dropped"; }, kPatienceMs)) << Title();
     EXPECT_TRUE(SamePixels(frame->ShownImage(), picture));
     EXPECT_TRUE(presenter.asked.empty());
 
     // A BMP name in capitals loads; a refused one says why, as Load does.
     EXPECT_TRUE(drop({file(upper)}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : UPPER"; }, 5000)) << Title();
+    EXPECT_TRUE(QTest::qWaitFor([&] { return Title() == Expected().title + " : UPPER"; }, kPatienceMs)) << Title();
     EXPECT_TRUE(drop({file(dir.Path("palette.bmp"))}));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.asked.empty(); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !presenter.asked.empty(); }, kPatienceMs));
     ASSERT_EQ(presenter.asked.size(), 1u);
     EXPECT_EQ(presenter.asked[0].text, "The image is not of 24-bit format!");
     EXPECT_EQ(Title(), Expected().title + " : UPPER");

@@ -51,32 +51,16 @@ struct LevelDialog
 };
 
 // Runs `open`, which shows a level dialog modally, and hands the dialog to `act` once it is
-// active; `act` must end it. A dialog left open is cancelled, so that a failed check cannot hang
-// the test.
+// up and active (WithModalWindow); `act` must end it.
 void WithLevelDialog(const std::function<void()>& open, const std::function<void(const LevelDialog&)>& act)
 {
-    bool seen = false;
-    int polls = 0;
-    QTimer poll;
-    poll.setInterval(20);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
-        // Up and active, so that the keyboard focus is where the user would find it; past five
-        // seconds it is taken as it is, and the checks say what is wrong.
-        if (!box || !box->isVisible() || seen || (!box->isActiveWindow() && ++polls < 250))
-            return;
-        seen = true;
-        poll.stop();
+    EXPECT_TRUE(WithModalWindow(open, [&](QWidget* window) {
+        auto* box = qobject_cast<QDialog*>(window);
+        ASSERT_NE(box, nullptr);
         const LevelDialog dialog(box);
-        EXPECT_TRUE(dialog.Complete());
-        if (dialog.Complete())
-            act(dialog);
-        if (QApplication::activeModalWidget() == box)
-            box->reject();
-    });
-    poll.start();
-    open();
-    EXPECT_TRUE(seen);
+        ASSERT_TRUE(dialog.Complete());
+        act(dialog);
+    }));
 }
 
 class CorruptionTest : public CommandTest
@@ -179,7 +163,9 @@ TEST_F(CorruptionTest, CancelEscOrTheCloseBoxAfterAMoveChangeNothing)
         [](const LevelDialog& dialog) { QTest::keyClick(dialog.box, Qt::Key_Escape); },
         [](const LevelDialog& dialog) { dialog.box->close(); },
     };
-    for (const auto& close : closers) {
+    for (std::size_t k = 0; k < closers.size(); ++k) {
+        SCOPED_TRACE(testing::Message() << "closed by way " << k);
+        const auto& close = closers[k];
         WithLevelDialog([&] { Command(ID_SET_CORRUPTION); },
                         [&](const LevelDialog& dialog) {
                             // It opens at the level last accepted, not at the one moved to before.
@@ -314,7 +300,7 @@ TEST_F(CorruptionDlgTest, OpensAtItsLevelWithTheFocusOnOkAndAnEditThatTakesNoTyp
     CCorruptionDlg dlg(12, nullptr);
     EXPECT_EQ(dlg.m_strLevel.ToUtf8(), "12%");
     const INT_PTR result = Run(dlg, [](const LevelDialog& dialog) {
-        EXPECT_EQ(dialog.box->windowTitle(), "Noise Corruption");
+        EXPECT_EQ(dialog.box->windowTitle(), QString::fromUtf16(AfxGetResourceHandle().FindDialog(IDD_CORRUPTION)->caption));
         EXPECT_EQ(dialog.slider->value(), 12);
         EXPECT_EQ(dialog.slider->minimum(), 0);
         EXPECT_EQ(dialog.slider->maximum(), 100);
@@ -349,6 +335,7 @@ TEST_F(CorruptionDlgTest, EveryKeyboardMoveShowsInTheEditAndOkTakesTheSlidersPos
         };
         for (const Step& step : {Step{Qt::Key_PageUp, "57%"}, Step{Qt::Key_End, "100%"}, Step{Qt::Key_Home, "0%"},
                                  Step{Qt::Key_PageUp, "20%"}, Step{Qt::Key_Left, "19%"}}) {
+            SCOPED_TRACE(step.text);
             dialog.Key(step.key);
             EXPECT_EQ(dialog.Text(), step.text);
         }

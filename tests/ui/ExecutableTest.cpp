@@ -11,6 +11,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
+#include <set>
 #include <string>
 #include <thread>
 #include <vector>
@@ -22,6 +24,22 @@
 
 namespace {
 
+// The one deadline of every wait below: how long a loaded machine may take for what the test
+// waits for. Each wait polls for its fact and ends as soon as it holds.
+constexpr std::chrono::seconds kDeadline{60};
+
+// Polls for `fact` until it holds (true) or the deadline has passed (false).
+bool PollUntil(const std::function<bool()>& fact)
+{
+    const auto end = std::chrono::steady_clock::now() + kDeadline;
+    while (!fact()) {
+        if (std::chrono::steady_clock::now() > end)
+            return false;
+        std::this_thread::sleep_for(std::chrono::milliseconds(50));
+    }
+    return true;
+}
+
 // The X server starts afresh whenever its last client has gone and refuses connections while it
 // does, which a program started right after the previous test's would meet. The test holds a
 // connection of its own for its whole run.
@@ -30,11 +48,7 @@ class DisplayConnection final : public ::testing::Environment
 public:
     void SetUp() override
     {
-        for (int i = 0; i < 100 && !m_display; ++i) {
-            m_display = XOpenDisplay(nullptr);
-            if (!m_display)
-                usleep(100000);
-        }
+        PollUntil([&] { return (m_display = XOpenDisplay(nullptr)) != nullptr; });
     }
     void TearDown() override
     {
@@ -62,16 +76,12 @@ std::string Shell(const std::string& command)
 }
 
 // The child's exit status once it has ended (128 + the signal that ended it); -1 when it still
-// runs after `seconds`, and then it is killed.
-int WaitForExit(pid_t pid, int seconds)
+// runs at the deadline, and then it is killed.
+int WaitForExit(pid_t pid)
 {
     int status = 0;
     pid_t done = 0;
-    for (int i = 0; i < seconds * 10 && done == 0; ++i) {
-        done = waitpid(pid, &status, WNOHANG);
-        if (done == 0)
-            usleep(100000);
-    }
+    PollUntil([&] { return (done = waitpid(pid, &status, WNOHANG)) != 0; });
     if (done == 0) {
         kill(pid, SIGKILL);
         waitpid(pid, &status, 0);
@@ -114,54 +124,90 @@ public:
     RunningProgram(const RunningProgram&) = delete;
     RunningProgram& operator=(const RunningProgram&) = delete;
     bool Started() const { return m_pid > 0; }
+    pid_t Pid() const { return m_pid; }
 
 private:
     pid_t m_pid = -1;
 };
 
-// The id of a visible window with exactly this title other than `other`, or empty after
-// `seconds`.
-std::string WaitForWindow(const std::string& title, const std::string& other = "", int seconds = 20)
+// The ids of the visible windows a search with these xdotool arguments finds.
+std::set<std::string> VisibleWindows(const std::string& search)
 {
-    for (int i = 0; i < seconds * 10; ++i) {
-        const std::string found = Shell("xdotool search --onlyvisible --name '^" + title + "$' 2>/dev/null");
-        std::size_t start = 0;
-        for (std::size_t end; (end = found.find('\n', start)) != std::string::npos; start = end + 1) {
-            const std::string window = found.substr(start, end - start);
-            if (!window.empty() && window != other)
-                return window;
-        }
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return "";
+    std::set<std::string> windows;
+    const std::string found = Shell("xdotool search --onlyvisible " + search + " 2>/dev/null");
+    std::size_t start = 0;
+    for (std::size_t end; (end = found.find('\n', start)) != std::string::npos; start = end + 1)
+        if (end > start)
+            windows.insert(found.substr(start, end - start));
+    return windows;
 }
 
-// Gives the window the keyboard (there is no window manager to do it) and types the keys, one
-// chord at a time, with a moment for each menu to open.
-void Keys(const std::string& window, const std::vector<std::string>& chords)
+std::set<std::string> WindowsOf(pid_t pid)
 {
-    std::string command = "xdotool windowfocus --sync " + window + "; sleep 0.2";
+    return VisibleWindows("--pid " + std::to_string(pid));
+}
+
+// The id of a visible window with exactly this title other than `other`; empty when none came
+// by the deadline.
+std::string WaitForWindow(const std::string& title, const std::string& other = "")
+{
+    std::string window;
+    PollUntil([&] {
+        std::set<std::string> found = VisibleWindows("--name '^" + title + "$'");
+        found.erase(other);
+        window = found.empty() ? "" : *found.begin();
+        return !window.empty();
+    });
+    return window;
+}
+
+// True once the program's window `window` has left the screen.
+bool WaitUntilGone(pid_t pid, const std::string& window)
+{
+    return PollUntil([&] { return WindowsOf(pid).count(window) == 0; });
+}
+
+// Gives the window the keyboard (there is no window manager to do it) and presses the keys, one
+// chord after the other; the window takes them in that order.
+void Press(const std::string& window, const std::vector<std::string>& chords)
+{
+    std::string command = "xdotool windowfocus --sync " + window;
     for (const std::string& chord : chords)
-        command += "; xdotool key " + chord + "; sleep 0.3";
+        command += "; xdotool key " + chord;
     Shell(command);
+}
+
+// Opens a menu of the program's window with its chord (alt+f) and, once the menu is on the
+// screen, chooses the item of that key. False when no menu came.
+bool ChooseFromMenu(pid_t pid, const std::string& window, const std::string& menu, const std::string& item)
+{
+    const std::set<std::string> before = WindowsOf(pid);
+    Press(window, {menu});
+    const bool opened = PollUntil([&] {
+        for (const std::string& window : WindowsOf(pid))
+            if (before.count(window) == 0)
+                return true;
+        return false;
+    });
+    if (!opened)
+        return false;
+    Shell("xdotool key " + item);
+    return true;
 }
 
 void Type(const std::string& window, const std::string& text)
 {
-    Shell("xdotool windowfocus --sync " + window + "; sleep 0.2; xdotool key ctrl+a; xdotool type --delay 5 '" + text +
+    Shell("xdotool windowfocus --sync " + window + "; xdotool key ctrl+a; xdotool type --delay 5 '" + text +
           "'; xdotool key Return");
 }
 
-// True once the file exists with `size` bytes, false after `seconds`.
-bool WaitForFile(const std::string& path, std::uintmax_t size, int seconds = 20)
+// True once the file exists with `size` bytes; false when it has not by the deadline.
+bool WaitForFile(const std::string& path, std::uintmax_t size)
 {
-    for (int i = 0; i < seconds * 10; ++i) {
+    return PollUntil([&] {
         std::error_code error;
-        if (std::filesystem::file_size(path, error) == size && !error)
-            return true;
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-    }
-    return false;
+        return std::filesystem::file_size(path, error) == size && !error;
+    });
 }
 
 struct Program
@@ -196,8 +242,8 @@ TEST_P(ExecutableTest, ShowsItsTitledWindowAndExitsFromTheFileMenu)
     EXPECT_NE(Shell("xwininfo -root -tree").find(std::string("\"") + program.title + "\""), std::string::npos);
 
     // Alt+F opens File, X chooses E&xit.
-    Shell("xdotool windowfocus --sync " + window + "; sleep 0.3; xdotool key alt+f; sleep 0.5; xdotool key x");
-    EXPECT_EQ(WaitForExit(pid, 10), 0) << "still running after File > Exit, or failed";
+    EXPECT_TRUE(ChooseFromMenu(pid, window, "alt+f", "x")) << "no File menu";
+    EXPECT_EQ(WaitForExit(pid), 0) << "still running after File > Exit, or failed";
 }
 
 // How a run of the program ended: exit status (-1: still running after the deadline, then
@@ -230,7 +276,7 @@ Ended RunToEnd(const char* path, const std::vector<std::string>& arguments, cons
         Exec(path, arguments);
     }
     Ended ended;
-    ended.status = WaitForExit(pid, 30);
+    ended.status = WaitForExit(pid);
     const Bytes outBytes = ReadAll(out);
     const Bytes errBytes = ReadAll(err);
     ended.out.assign(outBytes.begin(), outBytes.end());
@@ -328,7 +374,7 @@ struct Demonstration
     const char* title;          // the main window's, before any load
     const char* caption;        // the program's name: the common dialogs' caption
     const char* sample;         // in samples/
-    std::vector<std::string> imageCommand;  // keys of the Set menu's image command
+    const char* imageItem;      // the key of the Set menu's image command
     const char* dialog;         // the command's own dialog, or null
     std::vector<std::string> dialogKeys;    // what is typed into it
     const char* impulse;        // the same operation by the tool: arguments before IN OUT
@@ -362,35 +408,39 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
     const std::string main = WaitForWindow(d.title);
     ASSERT_FALSE(main.empty());
 
+    const pid_t pid = program.Pid();
+
     // File > Load: a typed name of a file that is not there is taken, and the reader's message
     // box follows the open dialog.
-    Keys(main, {"alt+f", "l"});
+    ASSERT_TRUE(ChooseFromMenu(pid, main, "alt+f", "l")) << "no File menu";
     std::string dialog = WaitForWindow(d.caption);
     ASSERT_FALSE(dialog.empty()) << "no open dialog";
     Type(dialog, work + "/missing.bmp");
     const std::string message = WaitForWindow(d.caption, dialog);
     ASSERT_FALSE(message.empty()) << "no message box";
-    Keys(message, {"Return"});
+    Press(message, {"Return"});
+    ASSERT_TRUE(WaitUntilGone(pid, message)) << "the message box stays";
 
     // The sample's path typed into the open dialog.
-    Keys(main, {"alt+f", "l"});
+    ASSERT_TRUE(ChooseFromMenu(pid, main, "alt+f", "l")) << "no File menu";
     dialog = WaitForWindow(d.caption, message);
     ASSERT_FALSE(dialog.empty()) << "no open dialog";
     Type(dialog, sample);
     ASSERT_FALSE(WaitForWindow(std::string(d.title) + " : " + stem).empty()) << "not loaded";
 
-    Keys(main, d.imageCommand);
+    ASSERT_TRUE(ChooseFromMenu(pid, main, "alt+s", d.imageItem)) << "no Set menu";
     if (d.dialog) {
         dialog = WaitForWindow(d.dialog);
         ASSERT_FALSE(dialog.empty()) << "no " << d.dialog << " dialog";
-        Keys(dialog, d.dialogKeys);
+        Press(dialog, d.dialogKeys);
+        ASSERT_TRUE(WaitUntilGone(pid, dialog)) << "the " << d.dialog << " dialog stays";
     }
 
     // File > Save: the name offered, in the loaded picture's folder, with the extension added.
-    Keys(main, {"alt+f", "s"});
+    ASSERT_TRUE(ChooseFromMenu(pid, main, "alt+f", "s")) << "no File menu";
     dialog = WaitForWindow(d.caption, dialog);
     ASSERT_FALSE(dialog.empty()) << "no save dialog";
-    Shell("xdotool windowfocus --sync " + dialog + "; sleep 0.2; xdotool key Return");
+    Press(dialog, {"Return"});
 
     const std::string expected = dir.Path("expected.bmp");
     ASSERT_EQ(std::system((std::string(IMPULSE_PATH) + " " + d.impulse + " '" + sample + "' '" + expected + "'").c_str()), 0);
@@ -402,10 +452,10 @@ TEST_P(DemonstrationTest, LoadTheImageCommandAndSaveThroughTheRealDialogsGiveThe
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, DemonstrationTest,
-    ::testing::Values(Demonstration{"quelmar", QUELMAR_PATH, "Quelmar Filter", "Quelmar", "chelsea.bmp", {"alt+s", "f"},
+    ::testing::Values(Demonstration{"quelmar", QUELMAR_PATH, "Quelmar Filter", "Quelmar", "chelsea.bmp", "f",
                                     nullptr, {}, "filter", "chelsea_restored.bmp"},
                       // Tab, Tab: from OK past Cancel to the slider; PageUp: one page, 20 per cent.
-                      Demonstration{"mottlix", MOTTLIX_PATH, "Noise Mottlix", "Mottlix", "coffee.bmp", {"alt+s", "c"},
+                      Demonstration{"mottlix", MOTTLIX_PATH, "Noise Mottlix", "Mottlix", "coffee.bmp", "c",
                                     "Noise Corruption", {"Tab", "Tab", "Prior", "Return"}, "corrupt --level 20",
                                     "coffee_corrupted.bmp"}),
     [](const ::testing::TestParamInfo<Demonstration>& info) { return std::string(info.param.name); });

@@ -18,12 +18,14 @@ TEST_F(CommandTest, EachFilterPassIsTheLibrarysPassShownAtOnce)
     Load(WriteBmp("noisy.bmp", expected));
     const std::uint32_t* buffer = mainFrame->m_image.m_pData;
 
+    // Each pass follows the one before: a failed pass ends the test.
     for (int pass = 1; pass <= 2; ++pass) {
+        SCOPED_TRACE(testing::Message() << "pass " << pass);
         ASSERT_TRUE(FilterImage(expected));
         Command(ID_SET_FILTER);
-        EXPECT_TRUE(SamePixels(mainFrame->m_image, expected)) << "pass " << pass;
+        EXPECT_TRUE(SamePixels(mainFrame->m_image, expected));
         EXPECT_EQ(mainFrame->m_image.m_pData, buffer) << "in place";
-        EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221)), 0u) << "pass " << pass;
+        EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221)), 0u);
     }
     EXPECT_EQ(presenter.asked.size(), 1u);  // the open dialog only
 }

@@ -15,6 +15,7 @@
 #include "platform/ui/ShellApi.h"
 #include "shared/resources/Resource.h"
 #include "tests/ui/ScriptedPresenter.h"
+#include "tests/ui/WindowWait.h"
 
 #include <gtest/gtest.h>
 
@@ -25,7 +26,6 @@
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QTest>
-#include <QTimer>
 #include <QWheelEvent>
 
 #include <functional>
@@ -59,7 +59,7 @@ TEST(CommandGate, ADisabledCommandNeverRunsFromAcceleratorOrMessage)
     auto* frame = new CGateFrame;
     ASSERT_TRUE(frame->LoadFrame(IDR_MAINFRAME));
     frame->ShowWindow(SW_SHOW);
-    ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(frame->GetWidget(), kPatienceMs));
 
     QTest::keyClick(frame->GetWidget(), Qt::Key_C, Qt::ControlModifier);
     frame->SendMessage(WM_COMMAND, ID_EDIT_COPY);
@@ -294,18 +294,11 @@ TEST(ModalQuestions, AQuestionDuringALongCommandShowsTheNormalCursor)
     CQtModalPresenter presenter;
     const CWaitCursor wait;
     Qt::CursorShape asking = Qt::BlankCursor;
-    QTimer poll;
-    poll.setInterval(10);
-    QObject::connect(&poll, &QTimer::timeout, [&] {
-        QWidget* box = QApplication::activeModalWidget();
-        if (!box || !box->isVisible())
-            return;
-        poll.stop();
-        asking = QGuiApplication::overrideCursor()->shape();
-        box->close();
-    });
-    poll.start();
-    presenter.ShowMessage(u"Cannot open a file!", MB_ICONERROR);
+    EXPECT_TRUE(WithModalWindow([&] { presenter.ShowMessage(u"Cannot open a file!", MB_ICONERROR); },
+                                [&](QWidget* box) {
+                                    asking = QGuiApplication::overrideCursor()->shape();
+                                    box->close();
+                                }));
     EXPECT_EQ(asking, Qt::ArrowCursor);
     ASSERT_NE(QGuiApplication::overrideCursor(), nullptr);
     EXPECT_EQ(QGuiApplication::overrideCursor()->shape(), Qt::WaitCursor);
@@ -317,18 +310,23 @@ TEST(FileDialog, TitleDropsTheFolderAndOnlyTheLastExtension)
         {"/home/u/lena.bmp", "lena"},    {"/tmp/my.photo.bmp", "my.photo"}, {"/a.b/noext", "noext"},
         {"/x/name.", "name"},            {"/x/.hidden", ""},                {"plain.bmp", "plain"},
     };
-    for (const auto& [path, title] : cases) {
+    // An ASSERT ends the row, not the test.
+    const auto chosen = [](const std::string& path, const std::string& title) {
         ScriptedPresenter presenter;
         presenter.script.push_back({IDOK, path, 0});
         CFileDialog dialog(FALSE, u"bmp", u"lena_restored", OFN_OVERWRITEPROMPT, u"Bitmap Images (*.bmp)|*.bmp||");
         ASSERT_EQ(dialog.DoModal(), IDOK);
         EXPECT_EQ(dialog.GetPathName().ToUtf8(), path);
-        EXPECT_EQ(AfxGetFileTitle(dialog.GetPathName()).ToUtf8(), title) << path;
+        EXPECT_EQ(AfxGetFileTitle(dialog.GetPathName()).ToUtf8(), title);
         ASSERT_EQ(presenter.asked.size(), 1u);
         EXPECT_FALSE(presenter.asked[0].file.bOpenFileDialog);
         EXPECT_EQ(presenter.asked[0].file.strDefExt.ToUtf8(), "bmp");
         EXPECT_EQ(presenter.asked[0].text, "lena_restored");
         EXPECT_EQ(presenter.asked[0].flags, OFN_OVERWRITEPROMPT);
+    };
+    for (const auto& [path, title] : cases) {
+        SCOPED_TRACE(path);
+        chosen(path, title);
     }
     ScriptedPresenter cancelling;
     CFileDialog dialog(TRUE, nullptr, nullptr, 0, u"Bitmap Images (*.bmp)|*.bmp||");

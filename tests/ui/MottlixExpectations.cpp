@@ -6,18 +6,7 @@
 
 const ProgramExpectations& Expected()
 {
-    static const ProgramExpectations expected{
-        "Noise Mottlix",
-        {"&File/&Load...", "&File/&Save...", "&File/-", "&File/E&xit", "&View/&Toolbar", "&View/&Status Bar",
-         "&Set/&Background...", "&Set/&Corruption...", "&Help/&About Mottlix..."},
-        {ID_FILE_LOAD, ID_FILE_SAVE, ID_SEPARATOR, ID_SET_BACKGROUND, ID_SET_CORRUPTION},
-        {"Load", "Save", "Background", "Corrupt"},
-        {"Load file", "Save corrupted file", "Set background color", "Corrupt image"},
-        ID_SET_CORRUPTION,
-        "_corrupted",
-        "About Mottlix",
-        {"Mottlix", "Corrupts 24-bit BMP files by destructive noise", "For demonstration purposes only"},
-    };
+    static const ProgramExpectations expected{"Noise Mottlix", ID_SET_CORRUPTION, "_corrupted"};
     return expected;
 }
 

@@ -1,22 +1,17 @@
 #pragma once
-// What one program shows: the per-program half of the window tests, which both programs share.
+// What one program shows beyond its resource data: the per-program half of the window tests,
+// which both programs share. The menu, prompt and dialog words are compared against the
+// program's resources, which ResourcesTest holds word for word.
 
 #include "platform/core/WinTypes.h"
 
 #include <string>
-#include <vector>
 
 struct ProgramExpectations
 {
-    std::string title;                        // window title before any load
-    std::vector<std::string> menu;            // "popup/item", "popup/-" for a separator
-    std::vector<UINT> toolBar;                // button ids left to right, 0 for the gap
-    std::vector<std::string> tooltips;        // per button, gaps skipped
-    std::vector<std::string> prompts;         // per button, gaps skipped
-    UINT imageCommand;                        // Filter or Corruption
-    std::string saveSuffix;                   // follows the file title in Save's default name
-    std::string aboutCaption;
-    std::vector<std::string> aboutTexts;      // the static texts, template order
+    std::string title;       // window title before any load
+    UINT imageCommand;       // Filter or Corruption
+    std::string saveSuffix;  // follows the file title in Save's default name
 };
 
 // The program under test, defined by each program's test executable.

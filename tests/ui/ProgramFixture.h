@@ -11,19 +11,18 @@
 #include "shared/shell/CShellFrame.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/ScriptedPresenter.h"
+#include "tests/ui/WindowWait.h"
 
 #include <gtest/gtest.h>
 
 #include <QAction>
 #include <QApplication>
-#include <QEventLoop>
 #include <QMainWindow>
 #include <QMenu>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QScreen>
 #include <QTest>
-#include <QTimer>
 #include <QtMath>
 
 #include <algorithm>
@@ -43,7 +42,7 @@ protected:
         ASSERT_TRUE(AfxGetApp()->InitInstance());
         frame = dynamic_cast<CShellFrame*>(AfxGetMainWnd());
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget(), kPatienceMs));
         Idle();
     }
 
@@ -65,26 +64,45 @@ protected:
         AfxGetApp()->m_arguments.clear();
         frame = dynamic_cast<CShellFrame*>(AfxGetMainWnd());
         ASSERT_NE(frame, nullptr);
-        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget()));
+        ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget(), kPatienceMs));
     }
 
-    // Runs the event loop until it has nothing left to do and waits, which is when the
-    // idle-time command states are applied.
+    // What the message loop does when it runs out of messages: handles the events waiting,
+    // then runs the idle-time command-state pass once.
     static void Idle()
     {
-        QEventLoop loop;
-        QTimer::singleShot(30, &loop, &QEventLoop::quit);
-        loop.exec();
+        QCoreApplication::processEvents();
+        AfxGetApp()->OnIdle();
+    }
+
+    // The program's own words, from its resource data, which ResourcesTest holds word for word.
+    static const CResourceSet& Resources() { return AfxGetResourceHandle(); }
+    static std::string Utf8(LPCTSTR text) { return CString(text).ToUtf8(); }
+    static std::string Utf8(std::u16string_view text) { return CString(text).ToUtf8(); }
+    static std::string Utf8(const QString& text) { return text.toStdString(); }
+    static std::string IdleText() { return Utf8(Resources().FindString(AFX_IDS_IDLEMESSAGE)); }
+    static std::string Prompt(UINT nID) { return Utf8(Resources().FindCommandStrings(nID).prompt); }
+    static std::string Tooltip(UINT nID) { return Utf8(Resources().FindCommandStrings(nID).tooltip); }
+    // The menu bar of the resources, one line per item: "popup/item", "popup/-" for a separator.
+    static std::vector<std::string> ResourceMenuLines()
+    {
+        std::vector<std::string> lines;
+        for (const CMenuItemResource& popup : Resources().FindMenu(IDR_MAINFRAME)->popups)
+            for (const CMenuItemResource& item : popup.items)
+                lines.push_back(Utf8(popup.text) + "/" + (item.IsSeparator() ? "-" : Utf8(item.text)));
+        return lines;
     }
 
     QMainWindow* Window() const { return static_cast<QMainWindow*>(frame->GetWidget()); }
     QMenuBar* MenuBar() const { return static_cast<QMenuBar*>(frame->GetMenu()->GetWidget()); }
     QMenu* Popup(int index) const { return MenuBar()->actions().at(index)->menu(); }
-    QAction* Item(int popup, const QString& text) const
+    // The menu bar's item for command nID.
+    QAction* MenuItem(UINT nID) const
     {
-        for (QAction* action : Popup(popup)->actions())
-            if (action->text() == text)
-                return action;
+        for (QAction* popup : MenuBar()->actions())
+            for (QAction* action : popup->menu()->actions())
+                if (!action->isSeparator() && action->data().toUInt() == nID)
+                    return action;
         return nullptr;
     }
     QAction* Button(UINT nID) const
@@ -114,25 +132,24 @@ protected:
         return states;
     }
     // Right-clicks the view at a client pixel (device pixels), as the display reports a press
-    // there at any scale, and hands the popup that opens to `inspect`, which must close it.
+    // there at any scale, and hands the popup that opens to `inspect` once it is on the screen.
     void RightClickView(QPoint devicePoint, const std::function<void(QMenu*)>& inspect)
     {
         CSurfaceWindow* surface = frame->View().GetSurface();
         const QPointF local = QPointF(devicePoint) / surface->devicePixelRatio();
-        bool seen = false;
-        QTimer::singleShot(50, [&] {
-            auto* popup = qobject_cast<QMenu*>(QApplication::activePopupWidget());
-            seen = popup != nullptr;
-            if (popup)
-                inspect(popup);
-            if (QApplication::activePopupWidget())
-                QApplication::activePopupWidget()->close();
-        });
-        for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
-            QMouseEvent event(type, local, surface->mapToGlobal(local), Qt::RightButton,
-                              type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, {});
-            QCoreApplication::sendEvent(surface, &event);
-        }
+        const bool seen = WithPopup(
+            [&] {
+                for (const QEvent::Type type : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+                    QMouseEvent event(type, local, surface->mapToGlobal(local), Qt::RightButton,
+                                      type == QEvent::MouseButtonPress ? Qt::RightButton : Qt::NoButton, {});
+                    QCoreApplication::sendEvent(surface, &event);
+                }
+            },
+            [&](QWidget* popup) {
+                auto* menu = qobject_cast<QMenu*>(popup);
+                ASSERT_NE(menu, nullptr);
+                inspect(menu);
+            });
         EXPECT_TRUE(seen);
     }
 
@@ -142,7 +159,7 @@ protected:
     {
         if (!Window()->isActiveWindow()) {
             Window()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+            ASSERT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
         }
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
@@ -167,7 +184,7 @@ protected:
         ASSERT_TRUE(QTest::qWaitFor([&] {
             view.GetClientRect(&client);
             return client.Width() == device.width() && client.Height() == device.height();
-        }, 2000)) << client.Width() << "x" << client.Height() << " for " << device.width() << "x" << device.height();
+        }, kPatienceMs)) << client.Width() << "x" << client.Height() << " for " << device.width() << "x" << device.height();
         Idle();
     }
     // The length in Qt's device-independent units whose device length comes nearest `device`.

@@ -10,15 +10,11 @@
 #include <QDialog>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QToolBar>
 #include <QToolButton>
 
 namespace {
-
-std::string Utf8(const QString& text)
-{
-    return text.toStdString();
-}
 
 // Opaque pixels of an icon at a size: a glyph that lost its picture has none.
 int OpaquePixels(const QIcon& icon, int size)
@@ -34,7 +30,7 @@ int OpaquePixels(const QIcon& icon, int size)
 TEST_F(ProgramTest, StartsTitledWithReadyAndBothBarsDockedAsCreated)
 {
     EXPECT_EQ(Title(), Expected().title);
-    EXPECT_EQ(Status(), "Ready");
+    EXPECT_EQ(Status(), IdleText());
     EXPECT_EQ(Window()->toolBarArea(static_cast<QToolBar*>(frame->ToolBar().GetWidget())), Qt::TopToolBarArea);
     EXPECT_TRUE(frame->ToolBar().IsVisible());
     EXPECT_TRUE(frame->StatusBar().IsVisible());
@@ -58,7 +54,7 @@ TEST_F(ProgramTest, MenuHasTheItemsInOrder)
     for (QAction* popup : MenuBar()->actions())
         for (QAction* item : popup->menu()->actions())
             lines.push_back(Utf8(popup->text()) + "/" + (item->isSeparator() ? "-" : Utf8(item->text())));
-    EXPECT_EQ(lines, Expected().menu);
+    EXPECT_EQ(lines, ResourceMenuLines());
 }
 
 TEST_F(ProgramTest, ToolBarHasTheButtonsGapTooltipsAndPrompts)
@@ -66,31 +62,31 @@ TEST_F(ProgramTest, ToolBarHasTheButtonsGapTooltipsAndPrompts)
     std::vector<UINT> ids;
     for (int i = 0; i < frame->ToolBar().GetCount(); ++i)
         ids.push_back(frame->ToolBar().GetItemID(i));
-    EXPECT_EQ(ids, Expected().toolBar);
+    EXPECT_EQ(ids, Resources().FindToolBar(IDR_MAINFRAME)->items);
+    EXPECT_EQ(ids.back(), Expected().imageCommand);
 
     auto* bar = static_cast<QToolBar*>(frame->ToolBar().GetWidget());
-    std::size_t button = 0;
     for (int i = 0; i < frame->ToolBar().GetCount(); ++i) {
+        const UINT nID = frame->ToolBar().GetItemID(i);
+        SCOPED_TRACE(testing::Message() << "button " << i << ", command " << nID);
         QAction* action = frame->ToolBar().GetItemAction(i);
-        if (frame->ToolBar().GetItemID(i) == ID_SEPARATOR) {
+        if (nID == ID_SEPARATOR) {
             EXPECT_TRUE(action->isSeparator());
             continue;
         }
-        ASSERT_LT(button, Expected().tooltips.size());
-        EXPECT_EQ(Utf8(action->toolTip()), Expected().tooltips[button]);
+        EXPECT_FALSE(Tooltip(nID).empty());
+        EXPECT_EQ(Utf8(action->toolTip()), Tooltip(nID));
         // Light grey shows as the button face; the rest of the glyph is drawn.
         const int opaque = OpaquePixels(action->icon(), 16);
         EXPECT_GT(opaque, 0);
         EXPECT_LT(opaque, 16 * 16);
 
-        // Resting on the button shows its prompt; leaving it brings back "Ready".
+        // Resting on the button shows its prompt; leaving it brings back the idle text.
         QWidget* widget = bar->widgetForAction(action);
         QTest::mouseMove(widget, widget->rect().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == Expected().prompts[button]; }, 1000))
-            << Status() << " for " << Expected().prompts[button];
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == Prompt(nID); }, kPatienceMs)) << Status() << " for " << Prompt(nID);
         QTest::mouseMove(frame->View().GetWidget(), frame->View().GetWidget()->rect().center());
-        EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == "Ready"; }, 1000)) << Status();
-        ++button;
+        EXPECT_TRUE(QTest::qWaitFor([&] { return Status() == IdleText(); }, kPatienceMs)) << Status();
     }
 }
 
@@ -98,11 +94,11 @@ TEST_F(ProgramTest, HighlightedMenuItemShowsItsPromptUntilTheMenuCloses)
 {
     QMenu* file = Popup(0);
     file->popup(Window()->mapToGlobal(QPoint(10, 10)));
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(file));
-    file->setActiveAction(Item(0, "E&xit"));
-    EXPECT_EQ(Status(), "Quit the application");
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(file, kPatienceMs));
+    file->setActiveAction(MenuItem(ID_APP_EXIT));
+    EXPECT_EQ(Status(), Prompt(ID_APP_EXIT));
     file->hide();
-    EXPECT_EQ(Status(), "Ready");
+    EXPECT_EQ(Status(), IdleText());
 }
 
 TEST_F(ProgramTest, SaveAndImageCommandAreDisabledUntilAnImageHasPixels)
@@ -130,14 +126,14 @@ TEST_F(ProgramTest, SaveAndImageCommandAreDisabledUntilAnImageHasPixels)
 TEST_F(ProgramTest, ViewItemsToggleTheBarsAndTheirCheckMarks)
 {
     EXPECT_EQ(StatesWhenOpened(1), (std::vector<std::pair<bool, bool>>{{true, true}, {true, true}}));
-    Item(1, "&Toolbar")->trigger();
+    MenuItem(ID_VIEW_TOOLBAR)->trigger();
     EXPECT_FALSE(frame->ToolBar().IsVisible());
     EXPECT_EQ(StatesWhenOpened(1), (std::vector<std::pair<bool, bool>>{{true, false}, {true, true}}));
-    Item(1, "&Status Bar")->trigger();
+    MenuItem(ID_VIEW_STATUS_BAR)->trigger();
     EXPECT_FALSE(frame->StatusBar().IsVisible());
     EXPECT_EQ(StatesWhenOpened(1), (std::vector<std::pair<bool, bool>>{{true, false}, {true, false}}));
-    Item(1, "&Toolbar")->trigger();
-    Item(1, "&Status Bar")->trigger();
+    MenuItem(ID_VIEW_TOOLBAR)->trigger();
+    MenuItem(ID_VIEW_STATUS_BAR)->trigger();
     EXPECT_TRUE(frame->ToolBar().IsVisible());
     EXPECT_TRUE(frame->StatusBar().IsVisible());
     EXPECT_EQ(StatesWhenOpened(1), (std::vector<std::pair<bool, bool>>{{true, true}, {true, true}}));
@@ -167,13 +163,13 @@ TEST_F(ProgramTest, TheTenAcceleratorsAreBoundAndChangeNothing)
     EXPECT_EQ(bound, expected);
 
     Window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
     for (const Key& k : keys) {
         QTest::keyClick(Window(), k.key, k.modifiers);
         Idle();
     }
     EXPECT_EQ(Title(), Expected().title);
-    EXPECT_EQ(Status(), "Ready");
+    EXPECT_EQ(Status(), IdleText());
     EXPECT_TRUE(frame->ToolBar().IsVisible());
     EXPECT_TRUE(frame->StatusBar().IsVisible());
     EXPECT_EQ(frame->ShownImage().m_pData, nullptr);
@@ -189,10 +185,10 @@ TEST_F(ProgramTest, ActivatingTheWindowPutsTheFocusOnTheView)
     QWidget other;
     other.show();
     other.activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(&other));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(&other, kPatienceMs));
     Window()->activateWindow();
-    ASSERT_TRUE(QTest::qWaitForWindowActive(Window()));
-    EXPECT_TRUE(QTest::qWaitFor([&] { return CWnd::GetFocus() == &frame->View(); }, 1000));
+    ASSERT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return CWnd::GetFocus() == &frame->View(); }, kPatienceMs));
 }
 
 TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
@@ -208,7 +204,10 @@ TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
             std::vector<std::string> texts;
             for (QAction* action : popup->actions())
                 texts.push_back(Utf8(action->text()));
-            EXPECT_EQ(texts, (std::vector<std::string>{Expected().menu[6].substr(5), Expected().menu[7].substr(5)}));
+            std::vector<std::string> setItems;
+            for (const CMenuItemResource& item : Resources().FindMenu(IDR_MAINFRAME)->popups[2].items)
+                setItems.push_back(Utf8(item.text));
+            EXPECT_EQ(texts, setItems);
             // Top-left corner at the pressed pixel of the client area, as the display has them.
             const QPoint target = DisplayOrigin(surface->winId()) + device;
             const QPoint shown = DisplayOrigin(popup->winId());
@@ -221,7 +220,7 @@ TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
             }
         });
     }
-    EXPECT_EQ(Status(), "Ready");
+    EXPECT_EQ(Status(), IdleText());
 }
 
 TEST_F(ProgramTest, TheBarsHaveNoMenuOfTheirOwn)
@@ -240,7 +239,7 @@ TEST_F(ProgramTest, TheBarsHaveNoMenuOfTheirOwn)
         const QPoint point(bar->width() - 4, bar->height() / 2);
         QContextMenuEvent event(QContextMenuEvent::Mouse, point, bar->mapToGlobal(point));
         QApplication::sendEvent(bar, &event);
-        ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, 5000));
+        ASSERT_TRUE(QTest::qWaitFor([&] { return checked; }, kPatienceMs));
         EXPECT_EQ(opened, nullptr);
     }
 }
@@ -252,13 +251,23 @@ TEST_F(ProgramTest, AboutBoxShowsTheProgramAndClosesWithOkEnterOrEsc)
         [](QDialog* box) { QTest::keyClick(box, Qt::Key_Return); },
         [](QDialog* box) { QTest::keyClick(box, Qt::Key_Escape); },
     };
-    for (const auto& close : closers) {
-        bool seen = false;
-        QTimer::singleShot(50, [&] {
-            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+    // The template's texts: its statics but the icon, in template order, and its one button.
+    const CDialogResource* about = Resources().FindDialog(IDD_ABOUTBOX);
+    ASSERT_NE(about, nullptr);
+    std::vector<std::string> aboutTexts;
+    std::string okText;
+    for (const CDialogItemResource& item : about->items) {
+        if (item.id == IDOK)
+            okText = Utf8(item.text);
+        else if ((item.style & 0x1F) != SS_ICON)
+            aboutTexts.push_back(Utf8(item.text));
+    }
+    for (std::size_t k = 0; k < std::size(closers); ++k) {
+        SCOPED_TRACE(testing::Message() << "closed by way " << k);
+        const bool seen = WithModalWindow([&] { MenuItem(ID_APP_ABOUT)->trigger(); }, [&](QWidget* window) {
+            auto* box = qobject_cast<QDialog*>(window);
             ASSERT_NE(box, nullptr);
-            seen = true;
-            EXPECT_EQ(Utf8(box->windowTitle()), Expected().aboutCaption);
+            EXPECT_EQ(Utf8(box->windowTitle()), Utf8(about->caption));
             std::vector<std::string> texts;
             bool icon = false;
             for (QLabel* label : box->findChildren<QLabel*>()) {
@@ -268,10 +277,10 @@ TEST_F(ProgramTest, AboutBoxShowsTheProgramAndClosesWithOkEnterOrEsc)
                     texts.push_back(Utf8(label->text()));
             }
             EXPECT_TRUE(icon);
-            EXPECT_EQ(texts, Expected().aboutTexts);
+            EXPECT_EQ(texts, aboutTexts);
             auto* ok = box->findChild<QPushButton*>();
             ASSERT_NE(ok, nullptr);
-            EXPECT_EQ(Utf8(ok->text()), "OK");
+            EXPECT_EQ(Utf8(ok->text()), okText);
             EXPECT_TRUE(ok->isDefault());
             EXPECT_TRUE(ok->hasFocus());
             // Every text fits its line.
@@ -280,9 +289,8 @@ TEST_F(ProgramTest, AboutBoxShowsTheProgramAndClosesWithOkEnterOrEsc)
                     EXPECT_LE(label->fontMetrics().horizontalAdvance(label->text()), label->width()) << Utf8(label->text());
                 }
             }
-            close(box);
+            closers[k](box);
         });
-        Item(3, QString::fromStdString(Expected().menu[8].substr(6)))->trigger();
         EXPECT_TRUE(seen);
         EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
         EXPECT_EQ(Title(), Expected().title);
@@ -291,12 +299,12 @@ TEST_F(ProgramTest, AboutBoxShowsTheProgramAndClosesWithOkEnterOrEsc)
 
 TEST_F(ProgramTest, ExitAndTheCloseButtonEndTheMainWindow)
 {
-    Item(0, "E&xit")->trigger();
+    MenuItem(ID_APP_EXIT)->trigger();
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
 
     ASSERT_TRUE(AfxGetApp()->InitInstance());
     QWidget* window = AfxGetMainWnd()->GetWidget();
-    ASSERT_TRUE(QTest::qWaitForWindowExposed(window));
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window, kPatienceMs));
     window->close();
     EXPECT_EQ(AfxGetMainWnd(), nullptr);
     EXPECT_FALSE(window->isVisible());
