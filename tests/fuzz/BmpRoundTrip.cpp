@@ -1,9 +1,9 @@
 #include "tests/fuzz/BmpRoundTrip.h"
 
 #include "shared/image/BmpCodec.h"
+#include "tests/support/TestFiles.h"
 
 #include <cstdio>
-#include <cstring>
 
 bool BmpRoundTripHolds(std::span<const std::uint8_t> file)
 {
@@ -26,8 +26,7 @@ bool BmpRoundTripHolds(std::span<const std::uint8_t> file)
         std::fprintf(stderr, "an encoded picture did not decode back at its size\n");
         return false;
     }
-    const std::size_t bytes = static_cast<std::size_t>(image.m_nWidth) * static_cast<std::size_t>(image.m_nHeight) * 4;
-    if (std::memcmp(image.m_pData, again.m_pData, bytes) != 0) {
+    if (!SamePixels(image, again)) {
         std::fprintf(stderr, "an encoded picture decoded back with other pixels\n");
         return false;
     }

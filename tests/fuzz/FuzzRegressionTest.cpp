@@ -8,7 +8,6 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <cstring>
 #include <filesystem>
 
 namespace {
@@ -40,19 +39,19 @@ TEST(FuzzRegressions, SeedsAndRecordedInputsHoldTheRoundTrips)
     for (const auto& recorded : FilesIn(REGRESSIONS_DIR))
         inputs.push_back(recorded);
     for (const auto& input : inputs) {
+        SCOPED_TRACE(input.string());
         const Bytes file = ReadAll(input.string());
-        EXPECT_TRUE(BmpRoundTripHolds(file)) << input;
-        EXPECT_TRUE(PngRoundTripHolds(file)) << input;
+        EXPECT_TRUE(BmpRoundTripHolds(file));
+        EXPECT_TRUE(PngRoundTripHolds(file));
 
         CRgbaImage decoded;
         const bool decodes = DecodeBmp(file, decoded) == BmpResult::Ok;
         CRgbaImage loaded;
-        EXPECT_EQ(loaded.LoadBmp(CString::FromUtf8(input.string())), decodes) << input;
-        ASSERT_EQ(loaded.m_nWidth, decoded.m_nWidth) << input;
-        ASSERT_EQ(loaded.m_nHeight, decoded.m_nHeight) << input;
+        EXPECT_EQ(loaded.LoadBmp(CString::FromUtf8(input.string())), decodes);
+        EXPECT_EQ(loaded.m_nWidth, decoded.m_nWidth);
+        EXPECT_EQ(loaded.m_nHeight, decoded.m_nHeight);
         if (decodes) {
-            EXPECT_EQ(std::memcmp(loaded.m_pData, decoded.m_pData, static_cast<std::size_t>(loaded.m_nWidth) * loaded.m_nHeight * 4), 0)
-                << input;
+            EXPECT_TRUE(SamePixels(loaded, decoded));
         }
     }
 }

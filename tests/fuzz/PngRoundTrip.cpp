@@ -1,9 +1,9 @@
 #include "tests/fuzz/PngRoundTrip.h"
 
+#include "tests/support/TestFiles.h"
 #include "tools/impulse/PngCodec.h"
 
 #include <cstdio>
-#include <cstring>
 #include <string>
 
 bool PngRoundTripHolds(std::span<const std::uint8_t> file)
@@ -45,7 +45,7 @@ bool PngRoundTripHolds(std::span<const std::uint8_t> file)
         std::fprintf(stderr, "an encoded picture did not decode back at its size and alpha\n");
         return false;
     }
-    if (std::memcmp(image.m_pData, again.m_pData, count * 4) != 0) {
+    if (!SamePixels(image, again)) {
         std::fprintf(stderr, "an encoded picture decoded back with other pixels\n");
         return false;
     }

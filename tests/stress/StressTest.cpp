@@ -18,15 +18,20 @@
 
 TEST(Stress, AHundredFilterPassesEqualAHundredPlainPasses)
 {
-    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 40}, std::pair{64, 3}}) {
+    // Each pass works on the one before: the first difference ends its size, not the test.
+    const auto passes = [](int w, int h) {
         CRgbaImage fast, plain;
         MakeRandom(fast, w, h, 99, 17);
         MakeRandom(plain, w, h, 99, 17);
         for (int pass = 0; pass < 100; ++pass) {
             ASSERT_TRUE(FilterImage(fast));
             ASSERT_TRUE(FilterImageReference(plain));
-            ASSERT_TRUE(SamePixels(fast, plain)) << w << " x " << h << ", pass " << pass;
+            ASSERT_TRUE(SamePixels(fast, plain)) << "pass " << pass;
         }
+    };
+    for (const auto& [w, h] : {std::pair{37, 23}, std::pair{1, 40}, std::pair{64, 3}}) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        passes(w, h);
     }
 }
 
@@ -79,10 +84,11 @@ TEST(Stress, PicturesLargerThanMemoryAreRefusedCleanly)
     // buffer fits under the cap while its pixel array does not.
     const Case cases[] = {{46000, 31000, "Cannot allocate memory for an image!"}, {14000, 14000, nullptr}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         BmpBuilder b(c.width, c.height);
         b.pixels = {1, 2, 3};  // the rest of the file is a hole of zeros
         WriteAll(dir.Path("huge.bmp"), b.Build());
-        ASSERT_EQ(::truncate(dir.Path("huge.bmp").c_str(), static_cast<off_t>(54 + std::uint64_t{b.sizeImage})), 0);
+        EXPECT_EQ(::truncate(dir.Path("huge.bmp").c_str(), static_cast<off_t>(54 + std::uint64_t{b.sizeImage})), 0);
         const int result = WithAddressSpace((std::uint64_t{5} << 30) / 4, [&] {  // 1.25 GiB
             RecordingMessages messages;
             CRgbaImage image;
@@ -92,7 +98,7 @@ TEST(Stress, PicturesLargerThanMemoryAreRefusedCleanly)
             const bool empty = image.m_pData == nullptr && image.m_nWidth == 0 && image.m_nHeight == 0;
             return !loaded && messages.Texts() == expected && empty == (c.message == nullptr) ? 0 : 1;
         });
-        EXPECT_EQ(result, 0) << c.width << " x " << c.height;
+        EXPECT_EQ(result, 0);
     }
 }
 

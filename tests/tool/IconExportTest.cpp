@@ -51,24 +51,29 @@ TEST(IconExport, EachSizeIsTheDividingPictureScaledByWholeFactors)
         const CResourceSet& resources;
     } programs[] = {{"quelmar", QuelmarResources()}, {"mottlix", MottlixResources()}};
 
+    // An ASSERT ends the size, not the test.
+    const auto exported = [](const TempDir& dir, const char* program, const CResourceSet& resources, const Case& c) {
+        const CBitmapResource* source = Picture(resources, c.source);
+        ASSERT_NE(source, nullptr);
+        const std::string size = std::to_string(c.size);
+        const QImage icon(QString::fromStdString(dir.Path(size + "x" + size + "/" + program + ".png")));
+        ASSERT_EQ(icon.width(), c.size);
+        ASSERT_EQ(icon.height(), c.size);
+        const int factor = c.size / c.source;
+        int wrong = 0;
+        for (int y = 0; y < c.size; ++y) {
+            for (int x = 0; x < c.size; ++x)
+                wrong += icon.pixel(x, y) != Colour(*source, x / factor, y / factor) ? 1 : 0;
+        }
+        EXPECT_EQ(wrong, 0);
+    };
     for (const auto& program : programs) {
+        SCOPED_TRACE(program.name);
         TempDir dir;
-        ASSERT_EQ(RunIconExport(std::string(program.name) + " " + dir.path() + " 16 32 48 64 128 256"), 0);
+        EXPECT_EQ(RunIconExport(std::string(program.name) + " " + dir.path() + " 16 32 48 64 128 256"), 0);
         for (const Case& c : cases) {
-            SCOPED_TRACE(std::string(program.name) + " at " + std::to_string(c.size));
-            const CBitmapResource* source = Picture(program.resources, c.source);
-            ASSERT_NE(source, nullptr);
-            const std::string size = std::to_string(c.size);
-            const QImage icon(QString::fromStdString(dir.Path(size + "x" + size + "/" + program.name + ".png")));
-            ASSERT_EQ(icon.width(), c.size);
-            ASSERT_EQ(icon.height(), c.size);
-            const int factor = c.size / c.source;
-            int wrong = 0;
-            for (int y = 0; y < c.size; ++y) {
-                for (int x = 0; x < c.size; ++x)
-                    wrong += icon.pixel(x, y) != Colour(*source, x / factor, y / factor) ? 1 : 0;
-            }
-            EXPECT_EQ(wrong, 0);
+            SCOPED_TRACE(testing::Message() << "at " << c.size);
+            exported(dir, program.name, program.resources, c);
         }
     }
 }

@@ -189,6 +189,7 @@ TEST_F(ImpulseTool, FiltersAsManyPassesAsAsked)
     };
     const Case cases[] = {{{}, 1}, {{"--passes", "0"}, 0}, {{"--passes", "2"}, 2}, {{"--passes=3"}, 3}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.passes << " passes");
         const Outcome outcome = RunOnFiles("filter", c.options);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
@@ -196,10 +197,10 @@ TEST_F(ImpulseTool, FiltersAsManyPassesAsAsked)
         CRgbaImage expected;
         Load(expected, "in.bmp");
         for (int pass = 0; pass < c.passes; ++pass)
-            ASSERT_TRUE(FilterImage(expected));
+            EXPECT_TRUE(FilterImage(expected));
         CRgbaImage written;
         Load(written, "out.bmp");
-        EXPECT_EQ(Pixels(written), Pixels(expected)) << c.passes << " passes";
+        EXPECT_EQ(Pixels(written), Pixels(expected));
     }
 }
 
@@ -219,6 +220,7 @@ TEST_F(ImpulseTool, CorruptsLikeTheProgramFromItsStart)
                           {{"--level=100", "--repeat=2"}, 100, 2},
                           {{"--level", "70", "--repeat", "0"}, 70, 0}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "level " << c.level << " x" << c.repeat);
         const Outcome outcome = RunOnFiles("corrupt", c.options);
         EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
@@ -232,7 +234,7 @@ TEST_F(ImpulseTool, CorruptsLikeTheProgramFromItsStart)
             CorruptImage(original, expected, c.level, fresh);
         CRgbaImage written;
         Load(written, "out.bmp");
-        EXPECT_EQ(Pixels(written), Pixels(expected)) << c.level << " x" << c.repeat;
+        EXPECT_EQ(Pixels(written), Pixels(expected));
     }
 }
 
@@ -325,8 +327,9 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
         {{"filter", Path("empty.bmp"), Path("out.bmp")}, "impulse: " + Path("empty.bmp") + ": no image with pixels in this file (input)\n"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.err);
         const Outcome outcome = Run(c.args);
-        EXPECT_EQ(outcome.status, 1) << c.args[1];
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, c.err);
         EXPECT_EQ(outcome.out, "");
         EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
@@ -375,17 +378,18 @@ TEST_F(ImpulseTool, WrongUsageExitsWithTwoAndAHint)
         {"filter", "--in-place", "--format", "png", in},
     };
     for (const auto& args : cases) {
-        const Outcome outcome = Run(args);
         std::string shown = args.empty() ? "(none)" : "";
         for (const auto& arg : args)
             shown += arg + " ";
-        EXPECT_EQ(outcome.status, 2) << shown;
+        SCOPED_TRACE(shown);
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, 2);
         EXPECT_EQ(outcome.err.rfind("impulse: ", 0), 0u) << outcome.err;
         EXPECT_NE(outcome.err.find("(see impulse --help)\n"), std::string::npos) << outcome.err;
         EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 1) << outcome.err;
         EXPECT_EQ(outcome.out, "");
-        EXPECT_FALSE(std::filesystem::exists(out)) << shown;
-        EXPECT_FALSE(std::filesystem::exists(folder)) << shown;
+        EXPECT_FALSE(std::filesystem::exists(out));
+        EXPECT_FALSE(std::filesystem::exists(folder));
     }
 }
 
@@ -473,10 +477,11 @@ TEST_F(ImpulseTool, AFolderOfBmpAndPngFilesGivesTheLibrarysResultFileByFile)
     const Case cases[] = {{{"filter", "-p", "2"}, Op::Filter2}, {{"corrupt", "-l", "30", "--repeat", "2"}, Op::Corrupt30x2}};
     const char* names[] = {"a.bmp", "b.png", "c.png", "d.png"};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0]);
         std::vector<std::string> args = c.args;
         args.insert(args.end(), {"-o", Path("out"), Path("in/a.bmp"), Path("in/b.png"), Path("in/c.png"), Path("in/d.png")});
         const Outcome outcome = Run(args);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         EXPECT_EQ(outcome.err, "");
         for (const char* name : names) {
             SCOPED_TRACE(c.args[0] + " " + name);
@@ -511,18 +516,19 @@ TEST_F(ImpulseTool, OutputsAreTheSameForAnyNumberOfJobsAndAnyOrder)
     };
     const Case cases[] = {{"j1", {"-j", "1"}, false}, {"j2", {"-j", "2"}, false}, {"j3", {"--jobs=3"}, true}, {"jd", {}, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.folder);
         std::vector<std::string> args{"corrupt", "-l", "40", "--vary", "-o", Path(c.folder)};
         args.insert(args.end(), c.jobs.begin(), c.jobs.end());
         args.insert(args.end(), inputs.begin(), inputs.end());
         if (c.reversed)
             std::reverse(args.end() - static_cast<std::ptrdiff_t>(inputs.size()), args.end());
         const Outcome outcome = Run(args);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
     }
     for (int i = 0; i < 7; ++i) {
         const std::string name = "/f" + std::to_string(i) + ".bmp";
         const Bytes first = ReadAll(Path("j1") + name);
-        ASSERT_FALSE(first.empty()) << name;
+        EXPECT_FALSE(first.empty()) << name;
         for (const auto& c : cases)
             EXPECT_TRUE(ReadAll(Path(c.folder) + name) == first) << c.folder << name;
     }
@@ -569,7 +575,7 @@ TEST_F(ImpulseTool, SeedAndVaryGiveReproducibleAndDistinctSequences)
     for (const auto& c : cases) {
         SCOPED_TRACE(c.output);
         const Outcome outcome = Run(c.args);
-        ASSERT_EQ(outcome.status, 0) << outcome.err;
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
         Picture expected;
         Expected(Op::Corrupt30x2, x, c.start, expected);
         Picture written;
@@ -577,7 +583,7 @@ TEST_F(ImpulseTool, SeedAndVaryGiveReproducibleAndDistinctSequences)
         EXPECT_EQ(Pixels(written.image), Pixels(expected.image));
         outputs.push_back(ReadAll(Path(c.output)));
         // The same command again gives the same file.
-        ASSERT_EQ(Run(c.args).status, 0);
+        EXPECT_EQ(Run(c.args).status, 0);
         EXPECT_TRUE(ReadAll(Path(c.output)) == outputs.back());
     }
     // Equal starts give equal files, other starts other files: seed 1 is the default, the same
@@ -637,8 +643,9 @@ TEST_F(ImpulseTool, NeverReadsOrWritesAnImageThroughATerminal)
         {{"compare", Path("in.bmp"), "-"}, TerminalOn(0), "will not read an image from a terminal"},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[0] + " " + c.args.back());
         const Outcome outcome = Run(c.args, c.streams);
-        EXPECT_EQ(outcome.status, 2) << c.hint;
+        EXPECT_EQ(outcome.status, 2);
         EXPECT_NE(outcome.err.find(c.hint), std::string::npos) << outcome.err;
         EXPECT_EQ(outcome.out.find("BM"), std::string::npos);
         EXPECT_FALSE(std::filesystem::exists(Path("out.bmp")));
@@ -655,8 +662,9 @@ TEST_F(ImpulseTool, AFailedWriteToStandardOutputFails)
         {"--help"},
     };
     for (const auto& args : cases) {
+        SCOPED_TRACE(args[0]);
         const Outcome outcome = Run(args, OutTo("/dev/full"));
-        EXPECT_EQ(outcome.status, 1) << args[0];
+        EXPECT_EQ(outcome.status, 1);
         EXPECT_EQ(outcome.err, "impulse: standard output: Cannot write a file! (output: No space left on device)\n");
     }
 }
@@ -681,12 +689,13 @@ TEST_F(ImpulseTool, OneBadFileDoesNotStopTheOthers)
     EXPECT_EQ(std::count(outcome.err.begin(), outcome.err.end(), '\n'), 3);
     EXPECT_FALSE(std::filesystem::exists(Path("out/bad.bmp")));
     for (const char* name : {"good1.bmp", "good2.png"}) {
+        SCOPED_TRACE(name);
         Picture expected;
         ReadBack(Path("in/") + name, expected);
-        ASSERT_TRUE(FilterImage(expected.image));
+        EXPECT_TRUE(FilterImage(expected.image));
         Picture written;
         ReadBack(Path("out/") + name, written);
-        EXPECT_TRUE(SameColours(written.image, expected.image)) << name;
+        EXPECT_TRUE(SameColours(written.image, expected.image));
     }
 }
 
@@ -721,12 +730,13 @@ TEST_F(ImpulseTool, InputsFromListsAndOutputsInPlaceOrBesideThem)
         {{"filter", "--format", "png", "-o", Path("P"), a}, {}, 0, {"P/a.png"}, {"P/a.bmp"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args.back());
         const Outcome outcome = Run(c.args, c.streams);
-        EXPECT_EQ(outcome.status, c.status) << c.args[1] << " " << outcome.err;
+        EXPECT_EQ(outcome.status, c.status) << outcome.err;
         for (const auto& name : c.written) {
             Picture expected;
             ReadBack(name.find("odd") != std::string::npos ? odd : a, expected);
-            ASSERT_TRUE(FilterImage(expected.image));
+            EXPECT_TRUE(FilterImage(expected.image));
             Picture written;
             ReadBack(Path(name), written);
             EXPECT_TRUE(SameColours(written.image, expected.image)) << name;
@@ -753,6 +763,7 @@ TEST_F(ImpulseTool, ShowsProgressOnlyOnATerminal)
     };
     const Case cases[] = {{{}, true, true}, {{"-q"}, true, false}, {{"--quiet"}, true, false}, {{}, false, false}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.terminal ? "terminal" : "no terminal") << (c.extra.empty() ? "" : " " + c.extra[0]));
         std::vector<std::string> args{"filter", "-o", Path("out")};
         args.insert(args.end(), c.extra.begin(), c.extra.end());
         args.insert(args.end(), {Path("a.bmp"), Path("b.bmp")});

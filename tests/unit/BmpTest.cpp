@@ -43,29 +43,34 @@ TEST_F(BmpTest, RoundTripsEveryWidthAndHeightUpToEleven)
     std::vector<int> widths = {15, 16, 17, 31, 32, 33, 47, 48, 49, 67};
     for (int w = 1; w <= 11; ++w)
         widths.push_back(w);
+    // An ASSERT ends the size, not the test.
+    const auto roundTrip = [&](int w, int h) {
+        CRgbaImage original;
+        MakeRandom(original, w, h, static_cast<std::uint32_t>(w * 100 + h), 7);
+        ASSERT_TRUE(original.SaveBmp(dir.WidePath("rt.bmp")));
+        const Bytes file = ReadAll(dir.Path("rt.bmp"));
+        ASSERT_EQ(file.size(), 54 + Stride(w) * h);
+        EXPECT_EQ(Bytes(file.begin() + 54, file.end()), StoreRows(original, false, Stride(w) - 3 * w));
+
+        // The codec on memory gives the very bytes the file routine wrote.
+        LargeArray<std::uint8_t> encoded;
+        std::size_t size = 0;
+        ASSERT_EQ(EncodeBmp(original, encoded, size), BmpResult::Ok);
+        EXPECT_EQ(Bytes(encoded.get(), encoded.get() + size), file);
+
+        CRgbaImage loaded;
+        ASSERT_TRUE(loaded.LoadBmp(dir.WidePath("rt.bmp")));
+        EXPECT_TRUE(SameColours(loaded, original));
+        for (int i = 0; i < w * h; ++i)
+            ASSERT_EQ(loaded.m_pData[i] >> 24, 255u);
+        CRgbaImage decoded;
+        ASSERT_EQ(DecodeBmp(file, decoded), BmpResult::Ok);
+        EXPECT_TRUE(SamePixels(decoded, loaded));
+    };
     for (int w : widths) {
         for (int h = 1; h <= 11; ++h) {
-            CRgbaImage original;
-            MakeRandom(original, w, h, static_cast<std::uint32_t>(w * 100 + h), 7);
-            ASSERT_TRUE(original.SaveBmp(dir.WidePath("rt.bmp")));
-            const Bytes file = ReadAll(dir.Path("rt.bmp"));
-            ASSERT_EQ(file.size(), 54 + Stride(w) * h) << w << " x " << h;
-            EXPECT_EQ(Bytes(file.begin() + 54, file.end()), StoreRows(original, false, Stride(w) - 3 * w));
-
-            // The codec on memory gives the very bytes the file routine wrote.
-            LargeArray<std::uint8_t> encoded;
-            std::size_t size = 0;
-            ASSERT_EQ(EncodeBmp(original, encoded, size), BmpResult::Ok);
-            ASSERT_EQ(Bytes(encoded.get(), encoded.get() + size), file) << w << " x " << h;
-
-            CRgbaImage loaded;
-            ASSERT_TRUE(loaded.LoadBmp(dir.WidePath("rt.bmp")));
-            EXPECT_TRUE(SameColours(loaded, original)) << w << " x " << h;
-            for (int i = 0; i < w * h; ++i)
-                ASSERT_EQ(loaded.m_pData[i] >> 24, 255u);
-            CRgbaImage decoded;
-            ASSERT_EQ(DecodeBmp(file, decoded), BmpResult::Ok);
-            EXPECT_TRUE(SamePixels(decoded, loaded));
+            SCOPED_TRACE(testing::Message() << w << " x " << h);
+            roundTrip(w, h);
         }
     }
     EXPECT_TRUE(messages.messages.empty());
@@ -109,17 +114,18 @@ TEST_F(BmpTest, ReadsBothRowOrdersAndAnyPaddingIntoTheSamePicture)
         {"no padding at all", false, 0, 0, false},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         BmpBuilder b(5, c.topDown ? -6 : 6);
         b.pixels = StoreRows(f, c.topDown, c.padding);
         b.pixels.insert(b.pixels.end(), c.extra, 0xEE);
         b.sizeImage = c.sizeFromFileSize ? 0 : static_cast<std::uint32_t>(b.pixels.size());
         b.fileSize = 54 + static_cast<std::uint32_t>(b.pixels.size());
         CRgbaImage loaded;
-        ASSERT_TRUE(Load(b.Build(), loaded)) << c.name;
-        EXPECT_TRUE(SameColours(loaded, f)) << c.name;
+        EXPECT_TRUE(Load(b.Build(), loaded));
+        EXPECT_TRUE(SameColours(loaded, f));
         CRgbaImage decoded;
-        ASSERT_EQ(DecodeBmp(b.Build(), decoded), BmpResult::Ok) << c.name;
-        EXPECT_TRUE(SameColours(decoded, f)) << c.name;
+        EXPECT_EQ(DecodeBmp(b.Build(), decoded), BmpResult::Ok);
+        EXPECT_TRUE(SameColours(decoded, f));
     }
     EXPECT_TRUE(messages.messages.empty());
 }
@@ -129,13 +135,14 @@ TEST_F(BmpTest, SkipsALongerInfoHeader)
     CRgbaImage f;
     MakeF(f, 4, 5);
     for (std::uint32_t infoSize : {108u, 124u}) {
+        SCOPED_TRACE(infoSize);
         BmpBuilder b(4, 5);
         b.infoSize = infoSize;
         b.offBits = 14 + infoSize;
         b.pixels = StoreRows(f, false, 0);
         b.fileSize = b.offBits + b.sizeImage;
         CRgbaImage loaded;
-        ASSERT_TRUE(Load(b.Build(), loaded)) << infoSize;
+        EXPECT_TRUE(Load(b.Build(), loaded));
         EXPECT_TRUE(SameColours(loaded, f));
     }
 }
@@ -177,6 +184,7 @@ TEST_F(BmpTest, RefusesBadFilesWithTheirMessageAndKeepsThePicture)
         {"claims a huge height", [](BmpBuilder& b) { b.height = INT_MAX; b.sizeImage = 0; b.fileSize = 0xFFFFFFFF; }, whole, BmpResult::Incomplete, incomplete},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CRgbaImage image;
         MakeF(image, 6, 7);
         CRgbaImage before;
@@ -186,16 +194,16 @@ TEST_F(BmpTest, RefusesBadFilesWithTheirMessageAndKeepsThePicture)
         Bytes file = b.Build();
         c.file(file);
         messages.messages.clear();
-        EXPECT_FALSE(Load(file, image)) << c.name;
-        EXPECT_EQ(messages.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{}) << c.name;
-        if (c.message) {
-            EXPECT_EQ(messages.messages[0].type, MB_ICONERROR) << c.name;
+        EXPECT_FALSE(Load(file, image));
+        EXPECT_EQ(messages.Texts(), c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{});
+        if (c.message && !messages.messages.empty()) {
+            EXPECT_EQ(messages.messages[0].type, MB_ICONERROR);
         }
-        EXPECT_TRUE(SameColours(image, before)) << c.name;
+        EXPECT_TRUE(SameColours(image, before));
 
-        EXPECT_EQ(DecodeBmp(file, image), c.result) << c.name;
+        EXPECT_EQ(DecodeBmp(file, image), c.result);
         EXPECT_EQ(BmpMessage(c.result) ? std::string(CString(BmpMessage(c.result)).ToUtf8()) : "", c.message ? c.message : "");
-        EXPECT_TRUE(SameColours(image, before)) << c.name;
+        EXPECT_TRUE(SameColours(image, before));
     }
 }
 
@@ -218,6 +226,7 @@ TEST(BmpCodec, EncodingRefusesWhatNoFileCanHold)
         {true, INT_MAX, 2, BmpResult::TooLarge},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
         std::uint32_t pixel = 0;
         CRgbaImage claimed;
         claimed.m_pData = c.pixels ? &pixel : nullptr;
@@ -225,8 +234,8 @@ TEST(BmpCodec, EncodingRefusesWhatNoFileCanHold)
         claimed.m_nHeight = c.height;
         LargeArray<std::uint8_t> bytes;
         std::size_t size = 0;
-        EXPECT_EQ(EncodeBmp(claimed, bytes, size), c.result) << c.width << " x " << c.height;
-        EXPECT_FALSE(bytes) << c.width << " x " << c.height;
+        EXPECT_EQ(EncodeBmp(claimed, bytes, size), c.result);
+        EXPECT_FALSE(bytes);
         claimed.m_pData = nullptr;  // not the record's to free
     }
 }
@@ -334,14 +343,15 @@ TEST_F(BmpTest, WritesBlueGreenRedAndPadsWithZeros)
         std::size_t stride;
     };
     const Case cases[] = {{1, 4}, {2, 8}, {3, 12}, {4, 12}, {5, 16}};
-    for (const auto& c : cases) {
+    // An ASSERT ends the row, not the test.
+    const auto written = [&](const Case& c) {
         CRgbaImage image;
-        image.Create(c.width, 2);
+        ASSERT_TRUE(image.Create(c.width, 2));
         for (int i = 0; i < c.width * 2; ++i)
             image.m_pData[i] = Rgba(10, 20, 30, 0);
         ASSERT_TRUE(image.SaveBmp(dir.WidePath("s.bmp")));
         const Bytes file = ReadAll(dir.Path("s.bmp"));
-        ASSERT_EQ(file.size(), 54 + 2 * c.stride) << c.width;
+        ASSERT_EQ(file.size(), 54 + 2 * c.stride);
         for (std::size_t row = 0; row < 2; ++row) {
             const std::size_t at = 54 + row * c.stride;
             for (int x = 0; x < c.width; ++x) {
@@ -350,7 +360,11 @@ TEST_F(BmpTest, WritesBlueGreenRedAndPadsWithZeros)
                 EXPECT_EQ(file[at + 3 * x + 2], 10);
             }
             for (std::size_t p = 3 * c.width; p < c.stride; ++p)
-                EXPECT_EQ(file[at + p], 0) << c.width;
+                EXPECT_EQ(file[at + p], 0);
         }
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << "width " << c.width);
+        written(c);
     }
 }

@@ -142,6 +142,7 @@ TEST(SelectMedian, ReturnsTheElementOfRankHalfN)
         {{255, 0, 255, 0, 255}, 255},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(testing::PrintToString(c.values));
         auto values = c.values;
         const int n = static_cast<int>(values.size());
         EXPECT_EQ(SelectMedian(values.data(), n), c.median);
@@ -163,8 +164,8 @@ TEST_P(EveryForm, ImpulseGoesEverywhereExceptInTheCorners)
         CRgbaImage image;
         Draw(image, rows);
         CRgbaImage before;
-        ASSERT_TRUE(before.CopyFrom(image));
-        ASSERT_TRUE(Filter(image));
+        EXPECT_TRUE(before.CopyFrom(image));
+        EXPECT_TRUE(Filter(image));
         const bool corner = (at / width == 0 || at / width == height - 1) && (at % width == 0 || at % width == width - 1);
         if (!corner)
             rows[at / width][at % width] = '.';
@@ -193,10 +194,11 @@ TEST_P(EveryForm, KeepsLinesAndCornersAndShortensSegments)
         {"checkerboard", {"#.#.", ".#.#", "#.#.", ".#.#"}, {"#.#.", ".#.#", "#.#.", ".#.#"}},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
         CRgbaImage image;
         Draw(image, c.before);
-        ASSERT_TRUE(Filter(image));
-        EXPECT_EQ(Picture(image), c.after) << c.what;
+        EXPECT_TRUE(Filter(image));
+        EXPECT_EQ(Picture(image), c.after);
     }
 }
 
@@ -204,11 +206,12 @@ TEST_P(EveryForm, LeavesOnePixelWideOrHighImagesUnchanged)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 9}, {9, 1}, {1, 2}, {2, 1}};
     for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
         CRgbaImage image;
         MakeRandom(image, w, h, 11u * w + h, 99);
         const auto before = Pixels(image);
-        ASSERT_TRUE(Filter(image));
-        EXPECT_EQ(Pixels(image), before) << w << "x" << h;
+        EXPECT_TRUE(Filter(image));
+        EXPECT_EQ(Pixels(image), before);
     }
 }
 
@@ -250,6 +253,7 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
                                          {33, 5}, {63, 3}, {65, 9}, {100, 37}};
     for (const auto& [w, h] : sizes) {
         for (std::uint32_t seed = 1; seed <= 3; ++seed) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " seed " << seed);
             CRgbaImage fast;
             MakeRandom(fast, w, h, seed * 1000 + w * 31 + h, static_cast<std::uint8_t>(seed * 77));
             // Few distinct values make ties, which the networks must settle as the sort does.
@@ -258,10 +262,10 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
                     *p &= 0xFF808080u;
             }
             CRgbaImage reference;
-            ASSERT_TRUE(reference.CopyFrom(fast));
-            ASSERT_TRUE(Filter(fast));
-            ASSERT_TRUE(FilterImageReference(reference));
-            EXPECT_EQ(Pixels(fast), Pixels(reference)) << w << "x" << h << " seed " << seed;
+            EXPECT_TRUE(reference.CopyFrom(fast));
+            EXPECT_TRUE(Filter(fast));
+            EXPECT_TRUE(FilterImageReference(reference));
+            EXPECT_EQ(Pixels(fast), Pixels(reference));
         }
     }
 }
@@ -323,11 +327,12 @@ TEST_P(FastForm, StaysWithinThePlainFormsMemoryAtEverySize)
 {
     const std::pair<int, int> sizes[] = {{1, 1}, {5, 4}, {1, 3000}, {3000, 1}, {3000, 2}, {2, 3000}, {700, 3}, {400, 400}};
     for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << "x" << h);
         CRgbaImage image;
         MakeRandom(image, w, h, 8);
         RecordingAllocator allocator;
-        ASSERT_TRUE(FilterImage(image, GetParam().kernel, allocator));
-        EXPECT_LE(allocator.peak, 2ull * w * h + 2ull * (w + 2) * (h + 2)) << w << "x" << h;
+        EXPECT_TRUE(FilterImage(image, GetParam().kernel, allocator));
+        EXPECT_LE(allocator.peak, 2ull * w * h + 2ull * (w + 2) * (h + 2));
         EXPECT_EQ(allocator.live, 0u);
     }
 }
@@ -388,6 +393,7 @@ TEST(Filter, RefusesPlanesWhoseByteCountExceeds32Bits)
     // but no padded plane does, so every channel stays and the result is true.
     const Case cases[] = {{46341, false}, {46339, true}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.side);
         CRgbaImage image;
         MakeRandom(image, 2, 2, 6);
         const auto before = Pixels(image);

@@ -23,7 +23,8 @@ TEST(RgbaImage, CreateRefusesSizesBelowOneAndKeepsThePicture)
     const std::uint32_t* pixels = image.m_pData;
     const std::pair<int, int> sizes[] = {{0, 5}, {5, 0}, {-3, 4}, {4, -3}, {INT_MIN, 1}};
     for (const auto& [w, h] : sizes) {
-        EXPECT_FALSE(image.Create(w, h)) << w << " x " << h;
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
+        EXPECT_FALSE(image.Create(w, h));
         EXPECT_EQ(image.m_pData, pixels);
         EXPECT_TRUE(SameColours(image, before));
     }
@@ -44,6 +45,7 @@ TEST(RgbaImage, FailedAllocationEmptiesTheRecordWithoutThrowing)
 {
     const std::pair<int, int> sizes[] = {{1 << 30, 1 << 30}, {INT_MAX, INT_MAX}, {INT_MAX, 1 << 28}};
     for (const auto& [w, h] : sizes) {
+        SCOPED_TRACE(testing::Message() << w << " x " << h);
         CRgbaImage image;
         MakeF(image, 10, 10);
         EXPECT_FALSE(image.Create(w, h));

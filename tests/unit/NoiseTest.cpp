@@ -213,7 +213,8 @@ TEST_P(EveryForm, ImagesOfDifferentSizesStayInsideBoth)
         std::int32_t sourceWidth, sourceHeight, shownWidth, shownHeight;
     };
     const Case cases[] = {{5, 4, 9, 6}, {9, 6, 5, 4}, {40, 3, 7, 9}, {7, 9, 40, 3}, {1, 1, 33, 2}};
-    for (const auto& c : cases) {
+    // The first wrong pixel ends its case, not the test.
+    const auto corrupted = [&](const Case& c) {
         CRgbaImage source;
         MakeRandom(source, c.sourceWidth, c.sourceHeight, 3, 90);
         CRgbaImage shown;
@@ -233,6 +234,11 @@ TEST_P(EveryForm, ImagesOfDifferentSizesStayInsideBoth)
             }
         }
         EXPECT_EQ(generator.GetState(), sequence.GetState());
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.sourceWidth << "x" << c.sourceHeight << " into " << c.shownWidth << "x"
+                                        << c.shownHeight);
+        corrupted(c);
     }
 }
 
@@ -252,6 +258,7 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
     const std::pair<int, int> sizes[] = {{1, 1}, {1, 7}, {7, 1}, {5, 3}, {16, 1}, {17, 1}, {31, 3},
                                          {33, 2}, {64, 5}, {100, 37}};
     const std::int32_t levels[] = {0, 1, 37, 50, 99, 100, -5, 150};
+    // The generators run on from case to case: the first difference ends the test.
     CNoiseGenerator fastGenerator;
     CNoiseGenerator referenceGenerator;
     for (const auto& [w, h] : sizes) {

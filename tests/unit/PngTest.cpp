@@ -44,9 +44,9 @@ TEST(PngCodec, ReadsEveryColourTypeDepthAndInterlaceAsRawSamples)
                 const Bytes file = MakePng({c.colourType, c.depth, interlaced, trns, 7, 5, static_cast<std::uint32_t>(c.depth * 10 + c.colourType)}, expected);
                 CRgbaImage image;
                 PngDecoded decoded;
-                ASSERT_EQ(DecodePng(file, image, decoded), PngResult::Ok) << decoded.reason;
-                ASSERT_EQ(image.m_nWidth, 7);
-                ASSERT_EQ(image.m_nHeight, 5);
+                EXPECT_EQ(DecodePng(file, image, decoded), PngResult::Ok) << decoded.reason;
+                EXPECT_EQ(image.m_nWidth, 7);
+                EXPECT_EQ(image.m_nHeight, 5);
                 EXPECT_EQ(Pixels(image), expected);
                 EXPECT_EQ(decoded.hasAlpha, trns || c.colourType == 4 || c.colourType == 6);
             }
@@ -92,13 +92,14 @@ TEST(PngCodec, RefusesBrokenFilesWithAReason)
         {"no IDAT at all", cut(idat), PngResult::Damaged},
     };
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
         CRgbaImage image;
         PngDecoded decoded;
-        EXPECT_EQ(DecodePng(c.file, image, decoded), c.result) << c.name;
+        EXPECT_EQ(DecodePng(c.file, image, decoded), c.result);
         if (c.result == PngResult::Damaged) {
-            EXPECT_FALSE(decoded.reason.empty()) << c.name;
+            EXPECT_FALSE(decoded.reason.empty());
         }
-        EXPECT_NE(PngMessage(c.result), nullptr) << c.name;
+        EXPECT_NE(PngMessage(c.result), nullptr);
     }
 }
 
@@ -115,38 +116,43 @@ TEST(PngCodec, ALimitRefusesLargerPicturesBeforeDecoding)
     };
     const Case cases[] = {{0, PngResult::Ok}, {23 * 17, PngResult::Ok}, {23 * 17 - 1, PngResult::TooLarge}};
     for (const auto& c : cases) {
+        SCOPED_TRACE(c.limit);
         CRgbaImage image;
         PngDecoded decoded;
-        EXPECT_EQ(DecodePng(file, image, decoded, c.limit), c.result) << c.limit;
-        EXPECT_EQ(image.m_pData != nullptr, c.result == PngResult::Ok) << c.limit;
+        EXPECT_EQ(DecodePng(file, image, decoded, c.limit), c.result);
+        EXPECT_EQ(image.m_pData != nullptr, c.result == PngResult::Ok);
     }
 }
 
 TEST(PngCodec, WritesRgbOrRgbaThatReadsBackTheSame)
 {
+    // An ASSERT ends the case, not the test.
+    const auto roundTrip = [](bool withAlpha, int width) {
+        CRgbaImage image;
+        MakeRandom(image, width, 9, static_cast<std::uint32_t>(width), 0);
+        for (int i = 0; i < width * 9; ++i)
+            image.m_pData[i] = (image.m_pData[i] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(i * 37) << 24);
+        PngBytes bytes;
+        std::size_t size = 0;
+        std::string reason;
+        ASSERT_EQ(EncodePng(image, withAlpha, bytes, size, reason), PngResult::Ok) << reason;
+        // Colour type 6 or 2, depth 8, in the IHDR.
+        ASSERT_GT(size, 33u);
+        EXPECT_EQ(bytes[24], 8);
+        EXPECT_EQ(bytes[25], withAlpha ? 6 : 2);
+
+        CRgbaImage back;
+        PngDecoded decoded;
+        ASSERT_EQ(DecodePng({bytes.get(), size}, back, decoded), PngResult::Ok) << decoded.reason;
+        EXPECT_EQ(decoded.hasAlpha, withAlpha);
+        EXPECT_TRUE(SameColours(back, image));
+        for (int i = 0; i < width * 9; ++i)
+            ASSERT_EQ(back.m_pData[i] >> 24, withAlpha ? image.m_pData[i] >> 24 : 255u) << i;
+    };
     for (const bool withAlpha : {false, true}) {
         for (const int width : {1, 2, 31, 64}) {
             SCOPED_TRACE(std::to_string(width) + (withAlpha ? " RGBA" : " RGB"));
-            CRgbaImage image;
-            MakeRandom(image, width, 9, static_cast<std::uint32_t>(width), 0);
-            for (int i = 0; i < width * 9; ++i)
-                image.m_pData[i] = (image.m_pData[i] & 0x00FFFFFFu) | (static_cast<std::uint32_t>(i * 37) << 24);
-            PngBytes bytes;
-            std::size_t size = 0;
-            std::string reason;
-            ASSERT_EQ(EncodePng(image, withAlpha, bytes, size, reason), PngResult::Ok) << reason;
-            // Colour type 6 or 2, depth 8, in the IHDR.
-            ASSERT_GT(size, 33u);
-            EXPECT_EQ(bytes[24], 8);
-            EXPECT_EQ(bytes[25], withAlpha ? 6 : 2);
-
-            CRgbaImage back;
-            PngDecoded decoded;
-            ASSERT_EQ(DecodePng({bytes.get(), size}, back, decoded), PngResult::Ok) << decoded.reason;
-            EXPECT_EQ(decoded.hasAlpha, withAlpha);
-            EXPECT_TRUE(SameColours(back, image));
-            for (int i = 0; i < width * 9; ++i)
-                ASSERT_EQ(back.m_pData[i] >> 24, withAlpha ? image.m_pData[i] >> 24 : 255u) << i;
+            roundTrip(withAlpha, width);
         }
     }
 }

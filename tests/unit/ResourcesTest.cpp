@@ -15,6 +15,19 @@ namespace
 
 using Program = const CResourceSet& (*)();
 
+// Both programs, by name, for the tables below.
+struct NamedProgram
+{
+    const char* name;
+    Program resources;
+};
+constexpr NamedProgram kPrograms[] = {{"quelmar", QuelmarResources}, {"mottlix", MottlixResources}};
+
+const char* NameOf(Program program)
+{
+    return program == QuelmarResources ? "quelmar" : "mottlix";
+}
+
 std::string Text(LPCTSTR text)
 {
     return text ? CString(text).ToUtf8() : "<none>";
@@ -103,11 +116,14 @@ TEST(Resources, StringTablesWordForWord)
         {MottlixResources, ID_VIEW_TOOLBAR, "Show or hide the toolbar\nToggle ToolBar"},
         {MottlixResources, ID_VIEW_STATUS_BAR, "Show or hide the status bar\nToggle StatusBar"},
     };
-    for (const Case& c : cases)
-        EXPECT_EQ(Text(c.program().FindString(c.id)), c.text) << "string " << c.id;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << NameOf(c.program) << " string " << c.id);
+        EXPECT_EQ(Text(c.program().FindString(c.id)), c.text);
+    }
     // Nothing beyond the entries above, and each id once.
-    for (Program program : {QuelmarResources, MottlixResources}) {
-        const auto& strings = program().strings;
+    for (const NamedProgram& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        const auto& strings = program.resources().strings;
         EXPECT_EQ(strings.size(), 11u);
         for (std::size_t i = 0; i < strings.size(); ++i)
             for (std::size_t j = i + 1; j < strings.size(); ++j)
@@ -130,25 +146,29 @@ TEST(Resources, MenuTextsOrderAndCommands)
             std::string("&Help/") + aboutItem,
         };
     };
-    for (const auto& [program, expected] : {
-             std::pair{Program{QuelmarResources}, menu("&Filter 32776", "&About Filter... 57664")},
-             std::pair{Program{MottlixResources}, menu("&Corruption... 32774", "&About Mottlix... 57664")},
-         }) {
-        const CResourceSet& set = program();
-        ASSERT_EQ(set.menus.size(), 1u);
+    // An ASSERT ends the program's row, not the test.
+    const auto check = [](const CResourceSet& set, const std::vector<std::string>& expected) {
+        EXPECT_EQ(set.menus.size(), 1u);
         const CMenuResource* bar = set.FindMenu(IDR_MAINFRAME);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(MenuLines(*bar), expected);
         // The view's right-button menu is the popup at index 2.
         ASSERT_EQ(bar->popups.size(), 4u);
         EXPECT_EQ(Text(bar->popups[2].text), "&Set");
+    };
+    for (const auto& [program, expected] : {
+             std::pair{Program{QuelmarResources}, menu("&Filter 32776", "&About Filter... 57664")},
+             std::pair{Program{MottlixResources}, menu("&Corruption... 32774", "&About Mottlix... 57664")},
+         }) {
+        SCOPED_TRACE(NameOf(program));
+        check(program(), expected);
     }
 }
 
 TEST(Resources, ToolBarButtonsAndTheirBitmap)
 {
-    for (const auto& [program, imageCommand] : {std::pair{Program{QuelmarResources}, ID_SET_FILTER},
-                                                std::pair{Program{MottlixResources}, ID_SET_CORRUPTION}}) {
+    // An ASSERT ends the program's row, not the test.
+    const auto check = [](Program program, UINT imageCommand) {
         const CToolBarResource* bar = program().FindToolBar(IDR_MAINFRAME);
         ASSERT_NE(bar, nullptr);
         EXPECT_EQ(bar->buttonWidth, 16);
@@ -160,6 +180,11 @@ TEST(Resources, ToolBarButtonsAndTheirBitmap)
         ASSERT_NE(bitmap, nullptr);
         EXPECT_EQ(bitmap->width, 4 * bar->buttonWidth);
         EXPECT_EQ(bitmap->height, bar->buttonHeight);
+    };
+    for (const auto& [program, imageCommand] : {std::pair{Program{QuelmarResources}, ID_SET_FILTER},
+                                                std::pair{Program{MottlixResources}, ID_SET_CORRUPTION}}) {
+        SCOPED_TRACE(NameOf(program));
+        check(program, imageCommand);
     }
 }
 
@@ -178,12 +203,13 @@ TEST(Resources, TenAcceleratorsThatHighlightNoMenu)
         {v | FCONTROL, 'X', ID_EDIT_CUT},
         {v | FCONTROL, 'Z', ID_EDIT_UNDO},
     };
-    for (Program program : {QuelmarResources, MottlixResources}) {
-        const CAcceleratorTableResource* table = program().FindAccelerators(IDR_MAINFRAME);
-        ASSERT_NE(table, nullptr);
+    for (const NamedProgram& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        const CAcceleratorTableResource* table = program.resources().FindAccelerators(IDR_MAINFRAME);
         std::vector<std::tuple<int, WORD, UINT>> got;
-        for (const CAcceleratorResource& a : table->entries)
-            got.emplace_back(a.flags, a.key, a.command);
+        if (table)
+            for (const CAcceleratorResource& a : table->entries)
+                got.emplace_back(a.flags, a.key, a.command);
         EXPECT_EQ(got, expected);
     }
 }
@@ -203,7 +229,8 @@ TEST(Resources, AboutBoxTemplates)
         {QuelmarResources, "About Quelmar", "Quelmar Filter", 103, "Filters 24-bit BMP files by quelmar filter", 172},
         {MottlixResources, "About Mottlix", "Mottlix", 48, "Corrupts 24-bit BMP files by destructive noise", 152},
     };
-    for (const Case& c : cases) {
+    // An ASSERT ends the program's row, not the test.
+    const auto check = [](const Case& c) {
         const CDialogResource* about = c.program().FindDialog(IDD_ABOUTBOX);
         ASSERT_NE(about, nullptr);
         EXPECT_EQ(Text(about->caption), c.caption);
@@ -220,7 +247,12 @@ TEST(Resources, AboutBoxTemplates)
             {"BUTTON", "OK", IDOK, 192, 49, 50, 14, WS_CHILD | WS_VISIBLE | WS_TABSTOP | WS_GROUP | BS_DEFPUSHBUTTON},
         });
         // The icon the box shows is the program's own.
+        ASSERT_FALSE(about->items.empty());
         EXPECT_NE(c.program().FindIcon(about->items[0].resource), nullptr);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(NameOf(c.program));
+        check(c);
     }
 }
 
@@ -249,8 +281,16 @@ TEST(Resources, CorruptionDialogTemplateInTabOrder)
 
 TEST(Resources, PicturesAreWellFormedSixteenColourImages)
 {
-    for (Program program : {QuelmarResources, MottlixResources}) {
-        const CResourceSet& set = program();
+    // An ASSERT ends the program's or the picture's row, not the test.
+    const auto checkPicture = [](const CBitmapResource& picture) {
+        EXPECT_EQ(picture.palette, kStandardPalette);
+        ASSERT_EQ(picture.rows.size(), static_cast<std::size_t>(picture.height));
+        for (std::string_view row : picture.rows) {
+            EXPECT_EQ(row.size(), static_cast<std::size_t>(picture.width)) << row;
+            EXPECT_EQ(row.find_first_not_of("0123456789ABCDEF"), std::string_view::npos) << row;
+        }
+    };
+    const auto check = [&](const CResourceSet& set) {
         const CIconResource* icon = set.FindIcon(IDR_MAINFRAME);
         ASSERT_NE(icon, nullptr);
         ASSERT_EQ(icon->images.size(), 2u);
@@ -261,28 +301,27 @@ TEST(Resources, PicturesAreWellFormedSixteenColourImages)
             pictures.push_back(&bitmap);
         for (const CBitmapResource* picture : pictures) {
             SCOPED_TRACE(std::to_string(picture->width) + " x " + std::to_string(picture->height));
-            EXPECT_EQ(picture->palette, kStandardPalette);
-            ASSERT_EQ(picture->rows.size(), static_cast<std::size_t>(picture->height));
-            for (std::string_view row : picture->rows) {
-                EXPECT_EQ(row.size(), static_cast<std::size_t>(picture->width)) << row;
-                EXPECT_EQ(row.find_first_not_of("0123456789ABCDEF"), std::string_view::npos) << row;
-            }
+            checkPicture(*picture);
         }
+    };
+    for (const NamedProgram& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        check(program.resources());
     }
 }
 
 TEST(Resources, ToolBarGlyphsStandOnLightGrey)
 {
     // The toolbar shows light grey as the button face; every glyph's top row is background.
-    for (Program program : {QuelmarResources, MottlixResources}) {
-        const CBitmapResource* bitmap = program().FindBitmap(IDR_MAINFRAME);
-        ASSERT_NE(bitmap, nullptr);
-        ASSERT_FALSE(bitmap->rows.empty());
-        const std::string_view top = bitmap->rows.front();
+    for (const NamedProgram& program : kPrograms) {
+        SCOPED_TRACE(program.name);
+        const CBitmapResource* bitmap = program.resources().FindBitmap(IDR_MAINFRAME);
+        const std::string_view top = bitmap && !bitmap->rows.empty() ? bitmap->rows.front() : std::string_view();
+        EXPECT_FALSE(top.empty());
         for (int x = 0; x < static_cast<int>(top.size()); ++x) {
             const int index = bitmap->IndexAt(x, 0);
-            ASSERT_GE(index, 0) << top;
-            EXPECT_EQ(bitmap->palette[static_cast<std::size_t>(index)], kLightGrey) << "glyph " << x / 16 + 1 << ", column " << x % 16;
+            EXPECT_EQ(index >= 0 ? bitmap->palette[static_cast<std::size_t>(index)] : COLORREF{0}, kLightGrey)
+                << "glyph " << x / 16 + 1 << ", column " << x % 16;
         }
     }
 }
