@@ -2,7 +2,7 @@
 
 namespace {
 
-const AFX_MSGMAP* BaseOf(const AFX_MSGMAP* map)
+const AFX_MSGMAP* BaseMapOf(const AFX_MSGMAP* map)
 {
     return map->pfnGetBaseMap ? map->pfnGetBaseMap() : nullptr;
 }
@@ -23,7 +23,7 @@ const AFX_MSGMAP* CCmdTarget::GetMessageMap() const
 
 BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO* pHandlerInfo)
 {
-    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = BaseOf(map)) {
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = BaseMapOf(map)) {
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage != 0; ++e) {
             if (e->nMessage != WM_COMMAND || e->nCode != nCode || e->nID != nID)
                 continue;
@@ -41,7 +41,7 @@ BOOL CCmdTarget::OnCmdMsg(UINT nID, int nCode, void* pExtra, AFX_CMDHANDLERINFO*
 
 const AFX_MSGMAP_ENTRY* CCmdTarget::FindMessageEntry(UINT nMessage) const
 {
-    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = BaseOf(map))
+    for (const AFX_MSGMAP* map = GetMessageMap(); map; map = BaseMapOf(map))
         for (const AFX_MSGMAP_ENTRY* e = map->lpEntries; e->nMessage != 0; ++e)
             if (e->nMessage == nMessage && e->pfnMessage)
                 return e;

@@ -19,7 +19,7 @@
 
 namespace {
 
-Qt::ToolBarArea AreaOf(DWORD dwBarStyle)
+Qt::ToolBarArea ToolBarAreaOf(DWORD dwBarStyle)
 {
     if (dwBarStyle & CBRS_ALIGN_TOP)
         return Qt::TopToolBarArea;
@@ -32,7 +32,7 @@ Qt::ToolBarArea AreaOf(DWORD dwBarStyle)
     return Qt::TopToolBarArea;
 }
 
-QKeySequence KeyOf(const CAcceleratorResource& entry)
+QKeySequence ShortcutOf(const CAcceleratorResource& entry)
 {
     int key = AfxQtKeyOf(entry.key);
     if (!key)
@@ -114,7 +114,7 @@ void CFrameWnd::PlaceChild(CWnd& child, const CREATESTRUCT& cs)
     auto* window = static_cast<QMainWindow*>(GetWidget());
     if (auto* bar = qobject_cast<QToolBar*>(child.GetWidget())) {
         const auto* controlBar = dynamic_cast<CControlBar*>(&child);
-        window->addToolBar(AreaOf(controlBar ? controlBar->GetBarStyle() : 0), bar);
+        window->addToolBar(ToolBarAreaOf(controlBar ? controlBar->GetBarStyle() : 0), bar);
     } else if (auto* status = qobject_cast<QStatusBar*>(child.GetWidget())) {
         window->setStatusBar(status);
     } else if (cs.nMenu == AFX_IDW_PANE_FIRST) {
@@ -132,7 +132,7 @@ BOOL CFrameWnd::LoadAccelTable(UINT nIDResource)
         return FALSE;
     QPointer<QWidget> window = GetWidget();
     for (const CAcceleratorResource& entry : table->entries) {
-        const QKeySequence keys = KeyOf(entry);
+        const QKeySequence keys = ShortcutOf(entry);
         if (keys.isEmpty())
             continue;
         auto* action = new QAction(window);
@@ -171,7 +171,7 @@ void CFrameWnd::DockControlBar(CControlBar* pBar)
     auto* bar = pBar ? qobject_cast<QToolBar*>(pBar->GetWidget()) : nullptr;
     if (!window || !bar)
         return;
-    Qt::ToolBarArea area = AreaOf(pBar->GetBarStyle());
+    Qt::ToolBarArea area = ToolBarAreaOf(pBar->GetBarStyle());
     if (!(bar->allowedAreas() & area))
         area = Qt::TopToolBarArea;
     window->addToolBar(area, bar);

@@ -22,7 +22,7 @@ int RunIconExport(const std::string& arguments)
     return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-const CBitmapResource* Picture(const CResourceSet& resources, int side)
+const CBitmapResource* IconPicture(const CResourceSet& resources, int side)
 {
     for (const CBitmapResource& bitmap : resources.FindIcon(IDR_MAINFRAME)->images) {
         if (bitmap.width == side)
@@ -53,7 +53,7 @@ TEST(IconExport, EachSizeIsTheDividingPictureScaledByWholeFactors)
 
     // An ASSERT ends the size, not the test.
     const auto exported = [](const TempDir& dir, const char* program, const CResourceSet& resources, const Case& c) {
-        const CBitmapResource* source = Picture(resources, c.source);
+        const CBitmapResource* source = IconPicture(resources, c.source);
         ASSERT_NE(source, nullptr);
         const std::string size = std::to_string(c.size);
         const QImage icon(QString::fromStdString(dir.Path(size + "x" + size + "/" + program + ".png")));

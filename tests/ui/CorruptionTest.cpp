@@ -84,7 +84,7 @@ protected:
     }
     // What the next corruption at `level` must give, from a copy of the program's generator;
     // the copy has then taken the steps the program's generator must take.
-    void Expect(int level, CNoiseGenerator& generator, CRgbaImage& expected) const
+    void ExpectCorruption(int level, CNoiseGenerator& generator, CRgbaImage& expected) const
     {
         expected.Create(mainFrame->m_imageOriginal.m_nWidth, mainFrame->m_imageOriginal.m_nHeight);
         CorruptImageReference(mainFrame->m_imageOriginal, expected, level, generator);
@@ -108,7 +108,7 @@ TEST_F(CorruptionTest, EveryOkIsANewPatternAsTheGeneratorRunsOnAndIsShownAtOnce)
 
     CNoiseGenerator generator = CNoiseGenerator::Program();
     CRgbaImage first;
-    Expect(40, generator, first);
+    ExpectCorruption(40, generator, first);
     CorruptAt(40);
     EXPECT_EQ(mainFrame->m_nLevel, 40);
     EXPECT_TRUE(SamePixels(mainFrame->m_imageShown, first));
@@ -117,7 +117,7 @@ TEST_F(CorruptionTest, EveryOkIsANewPatternAsTheGeneratorRunsOnAndIsShownAtOnce)
 
     // OK again without touching the slider, which opens at the level kept.
     CRgbaImage second;
-    Expect(40, generator, second);
+    ExpectCorruption(40, generator, second);
     WithLevelDialog([&] { Command(ID_SET_CORRUPTION); },
                     [](const LevelDialog& dialog) {
                         EXPECT_EQ(dialog.slider->value(), 40);
@@ -202,7 +202,7 @@ TEST_F(CorruptionTest, ALoadAfterACorruptionShowsTheNewFileAtLevelZeroWithoutRes
     // The dialog opens at 0 again, and the next pattern continues the sequence.
     CNoiseGenerator generator = CNoiseGenerator::Program();
     CRgbaImage expected;
-    Expect(30, generator, expected);
+    ExpectCorruption(30, generator, expected);
     WithLevelDialog([&] { Command(ID_SET_CORRUPTION); },
                     [](const LevelDialog& dialog) {
                         EXPECT_EQ(dialog.slider->value(), 0);
@@ -226,7 +226,7 @@ TEST_F(CorruptionTest, CorruptionKeepsThePictureWhereItWasMoved)
 
     CNoiseGenerator generator = CNoiseGenerator::Program();
     CRgbaImage expected;
-    Expect(30, generator, expected);
+    ExpectCorruption(30, generator, expected);
     CorruptAt(30);
     EXPECT_EQ(frame->View().GetScrollPosition(), moved);
     EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);

@@ -63,7 +63,8 @@ private:
 
 [[maybe_unused]] ::testing::Environment* const g_display = ::testing::AddGlobalTestEnvironment(new DisplayConnection);
 
-std::string Shell(const std::string& command)
+// Runs the command in a shell; what it wrote on stdout.
+std::string ShellOutput(const std::string& command)
 {
     std::string out;
     if (FILE* pipe = popen(command.c_str(), "r")) {
@@ -134,7 +135,7 @@ private:
 std::set<std::string> VisibleWindows(const std::string& search)
 {
     std::set<std::string> windows;
-    const std::string found = Shell("xdotool search --onlyvisible " + search + " 2>/dev/null");
+    const std::string found = ShellOutput("xdotool search --onlyvisible " + search + " 2>/dev/null");
     std::size_t start = 0;
     for (std::size_t end; (end = found.find('\n', start)) != std::string::npos; start = end + 1)
         if (end > start)
@@ -174,7 +175,7 @@ void Press(const std::string& window, const std::vector<std::string>& chords)
     std::string command = "xdotool windowfocus --sync " + window;
     for (const std::string& chord : chords)
         command += "; xdotool key " + chord;
-    Shell(command);
+    ShellOutput(command);
 }
 
 // Opens a menu of the program's window with its chord (alt+f) and, once the menu is on the
@@ -191,13 +192,13 @@ bool ChooseFromMenu(pid_t pid, const std::string& window, const std::string& men
     });
     if (!opened)
         return false;
-    Shell("xdotool key " + item);
+    ShellOutput("xdotool key " + item);
     return true;
 }
 
 void Type(const std::string& window, const std::string& text)
 {
-    Shell("xdotool windowfocus --sync " + window + "; xdotool key ctrl+a; xdotool type --delay 5 '" + text +
+    ShellOutput("xdotool windowfocus --sync " + window + "; xdotool key ctrl+a; xdotool type --delay 5 '" + text +
           "'; xdotool key Return");
 }
 
@@ -239,7 +240,7 @@ TEST_P(ExecutableTest, ShowsItsTitledWindowAndExitsFromTheFileMenu)
     }
     const std::string window = WaitForWindow(program.title);
     EXPECT_FALSE(window.empty());
-    EXPECT_NE(Shell("xwininfo -root -tree").find(std::string("\"") + program.title + "\""), std::string::npos);
+    EXPECT_NE(ShellOutput("xwininfo -root -tree").find(std::string("\"") + program.title + "\""), std::string::npos);
 
     // Alt+F opens File, X chooses E&xit.
     EXPECT_TRUE(ChooseFromMenu(pid, window, "alt+f", "x")) << "no File menu";

@@ -19,7 +19,7 @@ protected:
     double Ratio() { return Surface()->devicePixelRatio(); }
     // A length in Qt's units that is a whole number of device pixels at every scale the tests
     // run at (multiples of 4 are), in device pixels.
-    LONG Device(int logical) { return static_cast<LONG>(qRound(logical * Ratio())); }
+    LONG DeviceLength(int logical) { return static_cast<LONG>(qRound(logical * Ratio())); }
 
     // A picture of random pixels in the shown image, as a load leaves it.
     void Show(int width, int height)
@@ -28,15 +28,16 @@ protected:
         View().ResetScroll();
         View().DrawImage();
     }
-    CPoint Max()
+    // How far the picture in the shown image can be moved in the view as it is now.
+    CPoint FarthestScroll()
     {
         CRect client;
         View().GetClientRect(&client);
         const CRgbaImage& image = frame->ShownImage();
         return CChildView::MaxScrollPosition(client.Width(), client.Height(), image.m_nWidth, image.m_nHeight);
     }
-    // The screen shows the picture moved to where the view says it is.
-    std::size_t Wrong() { return WrongPixels(ReadClient(), frame->ShownImage(), RGB(255, 245, 221), View().GetScrollPosition()); }
+    // Pixels of the screen that do not show the picture moved to where the view says it is.
+    std::size_t MisdrawnPixels() { return WrongPixels(ReadClient(), frame->ShownImage(), RGB(255, 245, 221), View().GetScrollPosition()); }
 
     Qt::CursorShape Cursor() { return Surface()->cursor().shape(); }
     void Drag(QPoint from, QPoint to, const std::function<void()>& whileHeld = {})
@@ -65,11 +66,11 @@ TEST_F(ViewPanTest, DragMovesThePictureWithThePointerAndStopsAtItsEdges)
     // The picture follows the pointer: dragged up and left, the view looks further right and down.
     Drag(QPoint(204, 152), QPoint(104, 100), [&] { EXPECT_EQ(Cursor(), Qt::ClosedHandCursor); });
     EXPECT_EQ(Cursor(), Qt::OpenHandCursor);
-    EXPECT_EQ(View().GetScrollPosition(), CPoint(Device(100), Device(52)));
-    EXPECT_EQ(Wrong(), 0u);
+    EXPECT_EQ(View().GetScrollPosition(), CPoint(DeviceLength(100), DeviceLength(52)));
+    EXPECT_EQ(MisdrawnPixels(), 0u);
 
     // Far past the corners: the far corner's pixel sits in the client area's corner, and back.
-    const CPoint max = Max();
+    const CPoint max = FarthestScroll();
     ASSERT_GT(max.x, 0);
     ASSERT_GT(max.y, 0);
     Drag(QPoint(200, 148), QPoint(-1200, -1000));
@@ -79,7 +80,7 @@ TEST_F(ViewPanTest, DragMovesThePictureWithThePointerAndStopsAtItsEdges)
     EXPECT_EQ(WrongPixels(pixels, frame->ShownImage(), RGB(255, 245, 221), max), 0u);
     Drag(QPoint(4, 4), QPoint(1600, 1200));
     EXPECT_EQ(View().GetScrollPosition(), CPoint());
-    EXPECT_EQ(Wrong(), 0u);
+    EXPECT_EQ(MisdrawnPixels(), 0u);
 }
 
 TEST_F(ViewPanTest, WheelAndKeysMoveThePictureWithinItsEdges)
@@ -88,7 +89,7 @@ TEST_F(ViewPanTest, WheelAndKeysMoveThePictureWithinItsEdges)
     Show(900, 700);
     CRect client;
     View().GetClientRect(&client);
-    const CPoint max = Max();
+    const CPoint max = FarthestScroll();
     const LONG page = client.Height() - 40;
     struct Step
     {
@@ -117,7 +118,7 @@ TEST_F(ViewPanTest, WheelAndKeysMoveThePictureWithinItsEdges)
         SCOPED_TRACE(step.what);
         step.act();
         EXPECT_EQ(View().GetScrollPosition(), step.expected);
-        EXPECT_EQ(Wrong(), 0u);
+        EXPECT_EQ(MisdrawnPixels(), 0u);
     }
 }
 
@@ -139,7 +140,7 @@ TEST_F(ViewPanTest, ADirectionInWhichThePictureFitsStaysCentred)
         SCOPED_TRACE(testing::Message() << c.width << "x" << c.height);
         Show(c.width, c.height);
         EXPECT_EQ(Cursor(), c.cursor);
-        const CPoint max = Max();
+        const CPoint max = FarthestScroll();
         EXPECT_EQ(max.x > 0, c.across);
         EXPECT_EQ(max.y > 0, c.down);
         // Every way of moving, each as far as it goes.
@@ -148,7 +149,7 @@ TEST_F(ViewPanTest, ADirectionInWhichThePictureFitsStaysCentred)
         Wheel(QPoint(0, -1200));
         Wheel(QPoint(0, -1200), Qt::ShiftModifier);
         EXPECT_EQ(View().GetScrollPosition(), max);
-        EXPECT_EQ(Wrong(), 0u);
+        EXPECT_EQ(MisdrawnPixels(), 0u);
     }
 }
 
@@ -160,10 +161,10 @@ TEST_F(ViewPanTest, AResizeKeepsThePictureWithinItsEdges)
     const CPoint before = View().GetScrollPosition();
     SetClientSize(600, 500);
     const CPoint after = View().GetScrollPosition();
-    EXPECT_EQ(after, Max());
+    EXPECT_EQ(after, FarthestScroll());
     EXPECT_LT(after.x, before.x);
     EXPECT_LT(after.y, before.y);
-    EXPECT_EQ(Wrong(), 0u);
+    EXPECT_EQ(MisdrawnPixels(), 0u);
     // A step back from the far corner moves at once: nothing past the edge was kept.
     PressKey(Qt::Key_Left);
     EXPECT_EQ(View().GetScrollPosition(), CPoint(after.x - 40, after.y));
@@ -171,7 +172,7 @@ TEST_F(ViewPanTest, AResizeKeepsThePictureWithinItsEdges)
     SetClientSize(1000, 800);
     EXPECT_EQ(View().GetScrollPosition(), CPoint());
     EXPECT_EQ(Cursor(), Qt::ArrowCursor);
-    EXPECT_EQ(Wrong(), 0u);
+    EXPECT_EQ(MisdrawnPixels(), 0u);
 }
 
 TEST_F(ViewPanTest, OnlyTheVisiblePartIsDrawnAndTheScreenIsAsIfTheWholePictureWere)

@@ -28,7 +28,7 @@ const char* NameOf(Program program)
     return program == QuelmarResources ? "quelmar" : "mottlix";
 }
 
-std::string Text(LPCTSTR text)
+std::string Utf8OrNone(LPCTSTR text)
 {
     return text ? CString(text).ToUtf8() : "<none>";
 }
@@ -38,10 +38,10 @@ std::vector<std::string> MenuLines(const CMenuResource& menu)
 {
     std::vector<std::string> lines;
     for (const CMenuItemResource& popup : menu.popups) {
-        EXPECT_TRUE(popup.IsPopup()) << Text(popup.text);
+        EXPECT_TRUE(popup.IsPopup()) << Utf8OrNone(popup.text);
         for (const CMenuItemResource& item : popup.items)
-            lines.push_back(Text(popup.text) + "/" +
-                            (item.IsSeparator() ? "-" : Text(item.text) + " " + std::to_string(item.id)));
+            lines.push_back(Utf8OrNone(popup.text) + "/" +
+                            (item.IsSeparator() ? "-" : Utf8OrNone(item.text) + " " + std::to_string(item.id)));
     }
     return lines;
 }
@@ -58,13 +58,13 @@ struct Control
 
 void ExpectControls(const CDialogResource& dialog, const std::vector<Control>& expected)
 {
-    ASSERT_EQ(dialog.items.size(), expected.size()) << Text(dialog.caption);
+    ASSERT_EQ(dialog.items.size(), expected.size()) << Utf8OrNone(dialog.caption);
     for (std::size_t i = 0; i < expected.size(); ++i) {
         const CDialogItemResource& got = dialog.items[i];
         const Control& want = expected[i];
         SCOPED_TRACE(std::string(want.text) + " (control " + std::to_string(i) + ")");
-        EXPECT_EQ(Text(got.windowClass), want.windowClass);
-        EXPECT_EQ(Text(got.text), want.text);
+        EXPECT_EQ(Utf8OrNone(got.windowClass), want.windowClass);
+        EXPECT_EQ(Utf8OrNone(got.text), want.text);
         EXPECT_EQ(got.id, want.id);
         EXPECT_EQ(got.x, want.x);
         EXPECT_EQ(got.y, want.y);
@@ -118,7 +118,7 @@ TEST(Resources, StringTablesWordForWord)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(testing::Message() << NameOf(c.program) << " string " << c.id);
-        EXPECT_EQ(Text(c.program().FindString(c.id)), c.text);
+        EXPECT_EQ(Utf8OrNone(c.program().FindString(c.id)), c.text);
     }
     // Nothing beyond the entries above, and each id once.
     for (const NamedProgram& program : kPrograms) {
@@ -154,7 +154,7 @@ TEST(Resources, MenuTextsOrderAndCommands)
         EXPECT_EQ(MenuLines(*bar), expected);
         // The view's right-button menu is the popup at index 2.
         ASSERT_EQ(bar->popups.size(), 4u);
-        EXPECT_EQ(Text(bar->popups[2].text), "&Set");
+        EXPECT_EQ(Utf8OrNone(bar->popups[2].text), "&Set");
     };
     for (const auto& [program, expected] : {
              std::pair{Program{QuelmarResources}, menu("&Filter 32776", "&About Filter... 57664")},
@@ -233,11 +233,11 @@ TEST(Resources, AboutBoxTemplates)
     const auto check = [](const Case& c) {
         const CDialogResource* about = c.program().FindDialog(IDD_ABOUTBOX);
         ASSERT_NE(about, nullptr);
-        EXPECT_EQ(Text(about->caption), c.caption);
+        EXPECT_EQ(Utf8OrNone(about->caption), c.caption);
         EXPECT_EQ(about->cx, 249);
         EXPECT_EQ(about->cy, 70);
         EXPECT_EQ(about->style, kDialogStyle);
-        EXPECT_EQ(Text(about->fontName), "MS Sans Serif");
+        EXPECT_EQ(Utf8OrNone(about->fontName), "MS Sans Serif");
         EXPECT_EQ(about->pointSize, 8);
         ExpectControls(*about, {
             {"STATIC", "", IDC_STATIC, 7, 7, 20, 20, WS_CHILD | WS_VISIBLE | SS_ICON, IDR_MAINFRAME},
@@ -261,10 +261,10 @@ TEST(Resources, CorruptionDialogTemplateInTabOrder)
     EXPECT_EQ(QuelmarResources().FindDialog(IDD_CORRUPTION), nullptr);
     const CDialogResource* dialog = MottlixResources().FindDialog(IDD_CORRUPTION);
     ASSERT_NE(dialog, nullptr);
-    EXPECT_EQ(Text(dialog->caption), "Noise Corruption");
+    EXPECT_EQ(Utf8OrNone(dialog->caption), "Noise Corruption");
     EXPECT_EQ(std::vector<int>({dialog->x, dialog->y, dialog->cx, dialog->cy}), std::vector<int>({0, 0, 214, 77}));
     EXPECT_EQ(dialog->style, kDialogStyle);
-    EXPECT_EQ(Text(dialog->fontName), "MS Sans Serif");
+    EXPECT_EQ(Utf8OrNone(dialog->fontName), "MS Sans Serif");
     EXPECT_EQ(dialog->pointSize, 8);
     constexpr DWORD tab = WS_CHILD | WS_VISIBLE | WS_TABSTOP;
     ExpectControls(*dialog, {
@@ -365,7 +365,7 @@ TEST(Resources, ACommandStringSplitsIntoPromptAndTooltipAtItsFirstLineBreak)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.id);
         const CCommandStrings got = set.FindCommandStrings(c.id);
-        EXPECT_TRUE(got.prompt == c.prompt) << Text(CString(got.prompt));
-        EXPECT_TRUE(got.tooltip == c.tooltip) << Text(CString(got.tooltip));
+        EXPECT_TRUE(got.prompt == c.prompt) << Utf8OrNone(CString(got.prompt));
+        EXPECT_TRUE(got.tooltip == c.tooltip) << Utf8OrNone(CString(got.tooltip));
     }
 }
