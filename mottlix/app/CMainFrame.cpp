@@ -26,7 +26,7 @@ void CMainFrame::LoadFile(LPCTSTR lpszPathName)
         return;
     // A new picture starts without noise; the generator goes on where it was.
     m_nLevel = 0;
-    if (!m_imageShown.CopyFrom(m_imageOriginal)) {
+    if (!CopyImage(m_imageOriginal, m_imageShown)) {
         // The shown image is empty now: the view shows the background, Save and Corruption
         // are disabled.
         AfxMessageBox(u"Cannot allocate memory for image!", MB_ICONERROR);

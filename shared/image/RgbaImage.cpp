@@ -52,16 +52,6 @@ void CRgbaImage::Clear()
         std::memset(m_pData, 0, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight) * 4);
 }
 
-bool CRgbaImage::CopyFrom(const CRgbaImage& source)
-{
-    if (&source == this)
-        return m_pData != nullptr;
-    if (source.m_pData == nullptr || !Create(source.m_nWidth, source.m_nHeight))
-        return false;
-    std::memcpy(m_pData, source.m_pData, static_cast<std::size_t>(m_nWidth) * static_cast<std::size_t>(m_nHeight) * sizeof(*m_pData));
-    return true;
-}
-
 bool CRgbaImage::LoadBmp(LPCTSTR path)
 {
     CFile file;
@@ -115,5 +105,15 @@ bool CRgbaImage::SaveBmp(LPCTSTR path) const
     file.Write(bytes.get(), static_cast<UINT>(size));
     if (!file.Close())
         return Report(BmpResult::CannotWrite);
+    return true;
+}
+
+bool CopyImage(const CRgbaImage& from, CRgbaImage& to)
+{
+    if (&from == &to)
+        return to.m_pData != nullptr;
+    if (from.m_pData == nullptr || !to.Create(from.m_nWidth, from.m_nHeight))
+        return false;
+    std::memcpy(to.m_pData, from.m_pData, static_cast<std::size_t>(to.m_nWidth) * static_cast<std::size_t>(to.m_nHeight) * sizeof(*to.m_pData));
     return true;
 }

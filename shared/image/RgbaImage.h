@@ -26,14 +26,14 @@ public:
     bool Create(std::int32_t width, std::int32_t height);
     // Every byte of every pixel to 0.
     void Clear();
-    // The record becomes a copy of `source`, its size and every pixel, in an array of its own
-    // (m_nAlpha stays). An empty source: false, record untouched. A failed allocation leaves the
-    // record empty, as Create does.
-    bool CopyFrom(const CRgbaImage& source);
-
     // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself. The format
     // itself is BmpCodec's; this adds the file and the messages.
     bool LoadBmp(LPCTSTR path);
     // Writes the record as a bottom-up 24-bit BMP file; tells the user of a failure itself.
     bool SaveBmp(LPCTSTR path) const;
 };
+
+// `to` becomes a copy of `from`, its size and every pixel, in an array of its own created by
+// `to.Create` (its m_nAlpha stays). An empty `from`: false, `to` untouched. A failed allocation
+// leaves `to` empty, as Create does.
+bool CopyImage(const CRgbaImage& from, CRgbaImage& to);

@@ -155,7 +155,7 @@ TEST_F(CorruptionTest, CancelEscOrTheCloseBoxAfterAMoveChangeNothing)
     LoadRandom(picture, 12, 7, 5);
     CorruptAt(40);
     CRgbaImage shown;
-    ASSERT_TRUE(shown.CopyFrom(mainFrame->m_imageShown));
+    ASSERT_TRUE(CopyImage(mainFrame->m_imageShown, shown));
     const std::uint32_t state = CNoiseGenerator::Program().GetState();
 
     const std::vector<std::function<void(const LevelDialog&)>> closers = {

@@ -164,7 +164,7 @@ TEST_P(EveryForm, ImpulseGoesEverywhereExceptInTheCorners)
         CRgbaImage image;
         Draw(image, rows);
         CRgbaImage before;
-        EXPECT_TRUE(before.CopyFrom(image));
+        EXPECT_TRUE(CopyImage(image, before));
         EXPECT_TRUE(Filter(image));
         const bool corner = (at / width == 0 || at / width == height - 1) && (at % width == 0 || at % width == width - 1);
         if (!corner)
@@ -262,7 +262,7 @@ TEST_P(FastForm, EqualsTheReferenceOnImagesOfAwkwardSizes)
                     *p &= 0xFF808080u;
             }
             CRgbaImage reference;
-            EXPECT_TRUE(reference.CopyFrom(fast));
+            EXPECT_TRUE(CopyImage(fast, reference));
             EXPECT_TRUE(Filter(fast));
             EXPECT_TRUE(FilterImageReference(reference));
             EXPECT_EQ(Pixels(fast), Pixels(reference));
@@ -283,7 +283,7 @@ TEST_P(FastForm, AgreesWithTheReferenceOnEveryTwoLevelWindow)
             fast.m_pData[i] = Rgba(level(pattern), level(~pattern), level(pattern * 37 + 11), static_cast<std::uint8_t>(i));
         }
         CRgbaImage reference;
-        ASSERT_TRUE(reference.CopyFrom(fast));
+        ASSERT_TRUE(CopyImage(fast, reference));
         ASSERT_TRUE(Filter(fast));
         ASSERT_TRUE(FilterImageReference(reference));
         ASSERT_EQ(Pixels(fast), Pixels(reference)) << "pattern " << pattern;
@@ -299,9 +299,9 @@ TEST_P(FastForm, TwoPassesEqualTwoReferencePasses)
     for (int i = 0; i < 23 * 11; i += 3)
         fast.m_pData[i] = noisy.m_pData[i];
     CRgbaImage reference;
-    ASSERT_TRUE(reference.CopyFrom(fast));
+    ASSERT_TRUE(CopyImage(fast, reference));
     CRgbaImage once;
-    ASSERT_TRUE(once.CopyFrom(fast));
+    ASSERT_TRUE(CopyImage(fast, once));
     ASSERT_TRUE(FilterImageReference(once));
     for (int pass = 0; pass < 2; ++pass) {
         ASSERT_TRUE(Filter(fast));
@@ -367,7 +367,7 @@ TEST(FilterReference, WithoutAPaddedPlaneLeavesThatChannelAndFiltersTheOthers)
     CRgbaImage image;
     MakeRandom(image, 8, 6, 4);
     CRgbaImage filtered;
-    ASSERT_TRUE(filtered.CopyFrom(image));
+    ASSERT_TRUE(CopyImage(image, filtered));
     ASSERT_TRUE(FilterImageReference(filtered));
     const auto before = Pixels(image);
     RecordingAllocator refuseGreen(3);  // working plane, red's padded plane, green's

@@ -68,24 +68,24 @@ TEST(RgbaImage, ClearZeroesEveryByteAndLeavesAnEmptyRecordAlone)
         EXPECT_EQ(image.m_pData[i], 0u);
 }
 
-TEST(RgbaImage, CopyFromGivesTheSizeAndEveryPixelInAnArrayOfItsOwn)
+TEST(RgbaImage, CopyImageGivesTheSizeAndEveryPixelInAnArrayOfItsOwn)
 {
     CRgbaImage source;
     MakeRandom(source, 7, 5, 3, 10);
     CRgbaImage copy;
     MakeF(copy, 2, 2);
     copy.m_nAlpha = 9;
-    ASSERT_TRUE(copy.CopyFrom(source));
+    ASSERT_TRUE(CopyImage(source, copy));
     EXPECT_NE(copy.m_pData, source.m_pData);
     EXPECT_TRUE(SamePixels(copy, source));
     EXPECT_EQ(copy.m_nAlpha, 9);
-    EXPECT_TRUE(copy.CopyFrom(copy));
+    EXPECT_TRUE(CopyImage(copy, copy));
     EXPECT_TRUE(SamePixels(copy, source));
 
     // An empty source leaves the record as it was.
     const CRgbaImage empty;
     const std::uint32_t* pixels = copy.m_pData;
-    EXPECT_FALSE(copy.CopyFrom(empty));
+    EXPECT_FALSE(CopyImage(empty, copy));
     EXPECT_EQ(copy.m_pData, pixels);
     EXPECT_TRUE(SamePixels(copy, source));
 }

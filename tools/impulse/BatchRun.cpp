@@ -74,7 +74,7 @@ const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaIma
     }
     // As the noise program holds them: the loaded image, and the shown one that starts as its
     // copy and is rebuilt from it by every corruption.
-    if (!shown.CopyFrom(image)) {
+    if (!CopyImage(image, shown)) {
         failure = {task.input, "not enough memory for a copy of the image", Side::None, ""};
         return nullptr;
     }
