@@ -285,6 +285,7 @@ BENCHMARK(FilterForm<true>)->Name("FilterImageReference12MP")->Unit(benchmark::k
 BENCHMARK(CorruptForm<false>)
     ->Name("CorruptImage12MP")
     ->ArgName("kernel")
+    ->Arg(static_cast<int>(NoiseKernel::Avx2))
     ->Arg(static_cast<int>(NoiseKernel::Sse2))
     ->Arg(static_cast<int>(NoiseKernel::Portable))
     ->Unit(benchmark::kMillisecond);

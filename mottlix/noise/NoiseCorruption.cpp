@@ -26,10 +26,19 @@ constexpr bool kAvx2Built = true;
 #else
 constexpr bool kAvx2Built = false;
 #endif
+#if defined(MOTTLIX_NOISE_AVX512)
+constexpr bool kAvx512Built = true;
+#else
+constexpr bool kAvx512Built = false;
+#endif
 
 CorruptRunFn RunKernel(NoiseKernel kernel)
 {
-    switch (ResolveKernel(kernel, kAvx2Built)) {
+    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
+#if defined(MOTTLIX_NOISE_AVX512)
+    case VectorKernel::Avx512:
+        return CorruptRunAvx512;
+#endif
 #if defined(MOTTLIX_NOISE_AVX2)
     case VectorKernel::Avx2:
         return CorruptRunAvx2;
@@ -58,7 +67,7 @@ void CorruptRun(const std::uint32_t* in, std::uint32_t* out, std::size_t count, 
 
 bool NoiseKernelAvailable(NoiseKernel kernel)
 {
-    return KernelAvailable(kernel, kAvx2Built);
+    return KernelAvailable(kernel, kAvx2Built, kAvx512Built);
 }
 
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level)

@@ -5,7 +5,16 @@
 
 #include "quelmar/filter/MedianNetwork.h"
 
+// GCC 12's AVX-512 header builds its unmasked shifts and shuffles on a deliberately undefined
+// vector, which -Wmaybe-uninitialized takes for a fault of ours.
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#endif
 #include <immintrin.h>
+#if defined(__GNUC__) && !defined(__clang__)
+#pragma GCC diagnostic pop
+#endif
 
 namespace {
 
@@ -22,9 +31,9 @@ struct Avx512Ops
         _mm512_mask_storeu_epi32(p, static_cast<__mmask16>((1u << count) - 1), v);
     }
     // The pixels one place earlier: the last of `before`, then all but the last of `v`.
-    static Vector Earlier(Vector v, Vector before) { return _mm512_maskz_alignr_epi32(0xFFFF, v, before, 15); }
+    static Vector Earlier(Vector v, Vector before) { return _mm512_alignr_epi32(v, before, 15); }
     // The pixels one place later: all but the first of `v`, then the first of `after`.
-    static Vector Later(Vector after, Vector v) { return _mm512_maskz_alignr_epi32(0xFFFF, after, v, 1); }
+    static Vector Later(Vector after, Vector v) { return _mm512_alignr_epi32(after, v, 1); }
     static Vector Min(Vector a, Vector b) { return _mm512_min_epu8(a, b); }
     static Vector Max(Vector a, Vector b) { return _mm512_max_epu8(a, b); }
     // Byte 3 of every pixel from the centre.

@@ -68,8 +68,9 @@ const NoiseForm kForms[] = {
     {"Portable", NoiseKernel::Portable, false},
     {"Sse2", NoiseKernel::Sse2, false},
     {"Avx2", NoiseKernel::Avx2, false},
+    {"Avx512", NoiseKernel::Avx512, false},
 };
-const NoiseForm kFastForms[] = {kForms[1], kForms[2], kForms[3]};
+const NoiseForm kFastForms[] = {kForms[1], kForms[2], kForms[3], kForms[4]};
 
 class EveryForm : public testing::TestWithParam<NoiseForm>
 {
