@@ -4,17 +4,7 @@
 #include "mottlix/noise/NoiseRuns.h"
 
 #include "mottlix/noise/NoiseLanes.h"
-
-// GCC 12's AVX-512 header builds its unmasked shifts and shuffles on a deliberately undefined
-// vector, which -Wmaybe-uninitialized takes for a fault of ours.
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic push
-#pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#endif
-#include <immintrin.h>
-#if defined(__GNUC__) && !defined(__clang__)
-#pragma GCC diagnostic pop
-#endif
+#include "shared/image/Avx512Intrinsics.h"
 
 namespace {
 
