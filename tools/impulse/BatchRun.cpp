@@ -82,8 +82,9 @@ const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaIma
     std::memcpy(shown.m_pData, image.m_pData,
                 static_cast<std::size_t>(image.m_nWidth) * static_cast<std::size_t>(image.m_nHeight) * sizeof(std::uint32_t));
     CNoiseGenerator generator(task.noiseStart);
+    const ThreadUse threads = ThreadUse::ForPicture(static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight));
     for (std::int32_t k = 0; k < request.repeat; ++k)
-        CorruptImage(image, shown, *request.level, generator);
+        CorruptImage(image, shown, *request.level, generator, NoiseKernel::Best, threads);
     return &shown;
 }
 
