@@ -1,87 +1,138 @@
-// The two image operations at 4000 x 3000, fast and plain forms, beside a plain read and write
-// of the same pixels, which is the memory limit the fast forms are measured against. Every
-// figure is also given as ns_per_px.
+// The two image operations at 1, 12 and 48 megapixels, on one thread and on every thread of the
+// shared pool, beside the copy pass: memcpy of the same bytes from one picture into another,
+// timed in the same run with the same threads, which is the memory limit the operations are
+// measured against. The plain forms and the narrower kernels run at 12 megapixels. Every
+// figure is also given as ns_per_px; a closing table gives each operation's time as a multiple
+// of the copy pass's and the all-threads time as a multiple of the one-thread time.
 #include "mottlix/noise/NoiseCorruption.h"
 #include "quelmar/filter/MedianFilter.h"
 #include "shared/image/RgbaImage.h"
+#include "shared/parallel/CThreadPool.h"
+#include "shared/parallel/ThreadUse.h"
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <cstring>
+#include <map>
 #include <random>
+#include <string>
+#include <vector>
 
 namespace {
 
-constexpr std::int32_t kWidth = 4000;
-constexpr std::int32_t kHeight = 3000;
-constexpr std::size_t kPixels = static_cast<std::size_t>(kWidth) * kHeight;
+struct Size
+{
+    std::int32_t width;
+    std::int32_t height;
+};
+// Indexed by the benchmarks' first argument.
+constexpr Size kSizes[] = {{1000, 1000}, {4000, 3000}, {8000, 6000}};
+constexpr const char* kSizeNames[] = {"1 MP", "12 MP", "48 MP"};
+constexpr int kSizeCount = 3;
+constexpr int kTwelve = 1;
+
+std::size_t PixelsOf(int size)
+{
+    return static_cast<std::size_t>(kSizes[size].width) * static_cast<std::size_t>(kSizes[size].height);
+}
 
 // A smooth picture with 20 per cent impulse noise: what the filter is for.
-const CRgbaImage& Picture()
+const CRgbaImage& Picture(int size)
 {
-    static CRgbaImage picture;
+    static CRgbaImage pictures[kSizeCount];
+    CRgbaImage& picture = pictures[size];
     if (picture.m_pData == nullptr) {
-        picture.Create(kWidth, kHeight);
+        const auto [width, height] = kSizes[size];
+        picture.Create(width, height);
         std::mt19937 random(7);
-        for (std::int32_t y = 0; y < kHeight; ++y) {
-            for (std::int32_t x = 0; x < kWidth; ++x) {
-                const std::uint32_t r = (x * 255 / kWidth) & 0xFF;
-                const std::uint32_t g = (y * 255 / kHeight) & 0xFF;
+        for (std::int32_t y = 0; y < height; ++y) {
+            for (std::int32_t x = 0; x < width; ++x) {
+                const std::uint32_t r = (x * 255 / width) & 0xFF;
+                const std::uint32_t g = (y * 255 / height) & 0xFF;
                 const std::uint32_t b = ((x + y) / 31) & 0xFF;
                 std::uint32_t pixel = r | (g << 8) | (b << 16) | 0xFF000000u;
                 const std::uint32_t roll = random() % 10;
                 if (roll < 2)
                     pixel = roll == 0 ? 0xFF000000u : 0xFFFFFFFFu;
-                picture.m_pData[static_cast<std::size_t>(y) * kWidth + x] = pixel;
+                picture.m_pData[static_cast<std::size_t>(y) * width + x] = pixel;
             }
         }
     }
     return picture;
 }
 
-void CopyPicture(CRgbaImage& image)
+void CopyPicture(int size, CRgbaImage& image)
 {
-    if (image.m_pData == nullptr)
-        image.Create(kWidth, kHeight);
-    std::memcpy(image.m_pData, Picture().m_pData, kPixels * sizeof(std::uint32_t));
+    image.Create(kSizes[size].width, kSizes[size].height);
+    std::memcpy(image.m_pData, Picture(size).m_pData, PixelsOf(size) * sizeof(std::uint32_t));
 }
 
-void CountPixels(benchmark::State& state)
+ThreadUse Threads(benchmark::State& state)
 {
-    state.counters["ns_per_px"] =
-        benchmark::Counter(static_cast<double>(kPixels) * 1e-9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    return {&CThreadPool::Shared(), static_cast<unsigned>(state.range(1))};
 }
 
-// Reads every pixel and writes it back changed, in place (as the filter works).
-void MemoryPassInPlace(benchmark::State& state)
+void CountPixels(benchmark::State& state, std::size_t pixels)
 {
-    CRgbaImage image;
-    CopyPicture(image);
-    for (auto _ : state) {
-        for (std::size_t i = 0; i < kPixels; ++i)
-            image.m_pData[i] ^= 0x00010101u;
-        benchmark::ClobberMemory();
-    }
-    CountPixels(state);
+    state.counters["ns_per_px"] = benchmark::Counter(static_cast<double>(pixels) * 1e-9,
+                                                     benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
 }
 
-// Reads every pixel of one image and writes it into another (as the corruption works).
-void MemoryPassCopy(benchmark::State& state)
+// memcpy of every pixel into another picture, in as many bands as threads.
+void CopyPass(benchmark::State& state)
 {
+    const int size = static_cast<int>(state.range(0));
+    const ThreadUse threads = Threads(state);
     CRgbaImage shown;
-    CopyPicture(shown);
-    const std::uint32_t* source = Picture().m_pData;
+    CopyPicture(size, shown);
+    const std::uint32_t* source = Picture(size).m_pData;
+    const std::size_t pixels = PixelsOf(size);
+    const std::size_t bands = threads.threads;
+    auto copyBand = [&](std::size_t band) {
+        const std::size_t begin = pixels * band / bands;
+        const std::size_t end = pixels * (band + 1) / bands;
+        std::memcpy(shown.m_pData + begin, source + begin, (end - begin) * sizeof(std::uint32_t));
+    };
     for (auto _ : state) {
-        for (std::size_t i = 0; i < kPixels; ++i)
-            shown.m_pData[i] = source[i] ^ 0x00010101u;
+        threads.pool->Run(bands, threads.threads, copyBand);
         benchmark::ClobberMemory();
     }
-    CountPixels(state);
+    CountPixels(state, pixels);
 }
 
-template <bool reference>
+// Pass after pass over the same picture, as the Filter command runs: the networks have no
+// branches, so the pixels' values do not change the time.
 void Filter(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    CRgbaImage image;
+    CopyPicture(size, image);
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FilterImage(image, FilterKernel::Best, CPlaneAllocator::Default(), Threads(state)));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(size));
+}
+
+void Corrupt(benchmark::State& state)
+{
+    const int size = static_cast<int>(state.range(0));
+    CRgbaImage shown;
+    CopyPicture(size, shown);
+    CNoiseGenerator generator;
+    for (auto _ : state) {
+        CorruptImage(Picture(size), shown, 50, generator, NoiseKernel::Best, Threads(state));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(size));
+}
+
+// The kernels and the plain forms, one thread, 12 megapixels.
+template <bool reference>
+void FilterForm(benchmark::State& state)
 {
     const auto kernel = static_cast<FilterKernel>(state.range(0));
     if (!reference && !FilterKernelAvailable(kernel)) {
@@ -89,18 +140,16 @@ void Filter(benchmark::State& state)
         return;
     }
     CRgbaImage image;
+    CopyPicture(kTwelve, image);
     for (auto _ : state) {
-        state.PauseTiming();
-        CopyPicture(image);
-        state.ResumeTiming();
         benchmark::DoNotOptimize(reference ? FilterImageReference(image) : FilterImage(image, kernel));
         benchmark::ClobberMemory();
     }
-    CountPixels(state);
+    CountPixels(state, PixelsOf(kTwelve));
 }
 
 template <bool reference>
-void Corrupt(benchmark::State& state)
+void CorruptForm(benchmark::State& state)
 {
     const auto kernel = static_cast<NoiseKernel>(state.range(0));
     if (!reference && !NoiseKernelAvailable(kernel)) {
@@ -108,37 +157,148 @@ void Corrupt(benchmark::State& state)
         return;
     }
     CRgbaImage shown;
-    CopyPicture(shown);
+    CopyPicture(kTwelve, shown);
     CNoiseGenerator generator;
     for (auto _ : state) {
         if (reference)
-            CorruptImageReference(Picture(), shown, 50, generator);
+            CorruptImageReference(Picture(kTwelve), shown, 50, generator);
         else
-            CorruptImage(Picture(), shown, 50, generator, kernel);
+            CorruptImage(Picture(kTwelve), shown, 50, generator, kernel);
         benchmark::ClobberMemory();
     }
-    CountPixels(state);
+    CountPixels(state, PixelsOf(kTwelve));
+}
+
+void SizesAndThreads(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"size", "threads"});
+    for (int size = 0; size < kSizeCount; ++size) {
+        for (const unsigned threads : {1u, CThreadPool::Shared().Threads()}) {
+            benchmark->Args({size, static_cast<std::int64_t>(threads)});
+            if (CThreadPool::Shared().Threads() == 1)
+                break;
+        }
+    }
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
+// Keeps every run's time per iteration, by benchmark, for the closing table.
+class CTimingReporter : public benchmark::ConsoleReporter
+{
+public:
+    void ReportRuns(const std::vector<Run>& runs) override
+    {
+        // Each repetition, or the median alone when only aggregates are reported.
+        for (const Run& run : runs) {
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if ((run.run_type == Run::RT_Iteration || median) && !run.error_occurred)
+                times[run.run_name.str()].push_back(run.GetAdjustedRealTime());
+        }
+        ConsoleReporter::ReportRuns(runs);
+    }
+    std::map<std::string, std::vector<double>> times;  // milliseconds
+};
+
+struct Spread
+{
+    double median = 0;
+    double low = 0;
+    double high = 0;
+};
+
+Spread SpreadOf(std::vector<double> values)
+{
+    if (values.empty())
+        return {};
+    std::sort(values.begin(), values.end());
+    const std::size_t n = values.size();
+    const double median = n % 2 == 1 ? values[n / 2] : (values[n / 2 - 1] + values[n / 2]) / 2;
+    return {median, values.front(), values.back()};
+}
+
+// Operation times as multiples of the copy pass with the same size and threads, and the
+// all-threads times as multiples of the one-thread times; medians of the repetitions, with
+// the lowest and highest run.
+void PrintRatios(const CTimingReporter& reporter)
+{
+    auto spread = [&](const char* name, int size, unsigned threads) {
+        const auto found = reporter.times.find(std::string(name) + "/size:" + std::to_string(size) + "/threads:" + std::to_string(threads) + "/real_time");
+        return found == reporter.times.end() ? Spread{} : SpreadOf(found->second);
+    };
+    const unsigned all = CThreadPool::Shared().Threads();
+    const char* operations[] = {"CopyPass", "FilterImage", "CorruptImage"};
+    std::printf("\nMedian ms [lowest..highest run]; x: time over the copy pass's in the same run and threads\n");
+    std::printf("%-6s %-8s %-28s %-34s %-34s\n", "size", "threads", "CopyPass", "FilterImage", "CorruptImage");
+    for (int size = 0; size < kSizeCount; ++size) {
+        for (const unsigned threads : {1u, all}) {
+            const Spread copy = spread("CopyPass", size, threads);
+            if (copy.median <= 0)
+                continue;
+            std::printf("%-6s %-8u", kSizeNames[size], threads);
+            for (const char* operation : operations) {
+                const Spread s = spread(operation, size, threads);
+                char text[64];
+                if (operation == operations[0])
+                    std::snprintf(text, sizeof text, "%.2f [%.2f..%.2f]", s.median, s.low, s.high);
+                else
+                    std::snprintf(text, sizeof text, "%.2f [%.2f..%.2f] %.2fx", s.median, s.low, s.high, s.median / copy.median);
+                std::printf(" %-*s", operation == operations[0] ? 28 : 34, text);
+            }
+            std::printf("\n");
+            if (all == 1)
+                break;
+        }
+    }
+    if (all == 1)
+        return;
+    std::printf("\nAll %u threads over one thread (median over median)\n", all);
+    std::printf("%-6s %-12s %-12s %-12s\n", "size", "CopyPass", "FilterImage", "CorruptImage");
+    for (int size = 0; size < kSizeCount; ++size) {
+        if (spread("CopyPass", size, all).median <= 0)
+            continue;
+        std::printf("%-6s", kSizeNames[size]);
+        for (const char* operation : operations) {
+            const double one = spread(operation, size, 1).median;
+            const double many = spread(operation, size, all).median;
+            char text[16] = "-";
+            if (one > 0 && many > 0)
+                std::snprintf(text, sizeof text, "%.2fx", many / one);
+            std::printf(" %-12s", text);
+        }
+        std::printf("\n");
+    }
 }
 
 }  // namespace
 
-BENCHMARK(MemoryPassInPlace)->Unit(benchmark::kMillisecond);
-BENCHMARK(MemoryPassCopy)->Unit(benchmark::kMillisecond);
-BENCHMARK(Filter<false>)
-    ->Name("FilterImage")
+BENCHMARK(CopyPass)->Apply(SizesAndThreads);
+BENCHMARK(Filter)->Name("FilterImage")->Apply(SizesAndThreads);
+BENCHMARK(Corrupt)->Name("CorruptImage")->Apply(SizesAndThreads);
+BENCHMARK(FilterForm<false>)
+    ->Name("FilterImage12MP")
     ->ArgName("kernel")
-    ->Arg(static_cast<int>(FilterKernel::Best))
+    ->Arg(static_cast<int>(FilterKernel::Avx2))
     ->Arg(static_cast<int>(FilterKernel::Sse2))
     ->Arg(static_cast<int>(FilterKernel::Portable))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Filter<true>)->Name("FilterImageReference")->Arg(0)->Unit(benchmark::kMillisecond);
-BENCHMARK(Corrupt<false>)
-    ->Name("CorruptImage")
+BENCHMARK(FilterForm<true>)->Name("FilterImageReference12MP")->Unit(benchmark::kMillisecond);
+BENCHMARK(CorruptForm<false>)
+    ->Name("CorruptImage12MP")
     ->ArgName("kernel")
-    ->Arg(static_cast<int>(NoiseKernel::Best))
+    ->Arg(static_cast<int>(NoiseKernel::Avx2))
     ->Arg(static_cast<int>(NoiseKernel::Sse2))
     ->Arg(static_cast<int>(NoiseKernel::Portable))
     ->Unit(benchmark::kMillisecond);
-BENCHMARK(Corrupt<true>)->Name("CorruptImageReference")->Arg(0)->Unit(benchmark::kMillisecond);
+BENCHMARK(CorruptForm<true>)->Name("CorruptImageReference12MP")->Unit(benchmark::kMillisecond);
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    if (benchmark::ReportUnrecognizedArguments(argc, argv))
+        return 1;
+    CTimingReporter reporter;
+    benchmark::RunSpecifiedBenchmarks(&reporter);
+    PrintRatios(reporter);
+    benchmark::Shutdown();
+    return 0;
+}

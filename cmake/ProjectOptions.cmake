@@ -26,6 +26,18 @@ if(ENABLE_SANITIZERS)
   add_link_options(-fsanitize=address,undefined)
 endif()
 
+# ThreadSanitizer, for the code that runs on several threads. It cannot be mixed with
+# AddressSanitizer, so it is a build of its own (scripts/test.sh --ci builds the operations'
+# tests with it).
+option(ENABLE_THREAD_SANITIZER "Build with ThreadSanitizer" OFF)
+if(ENABLE_THREAD_SANITIZER)
+  if(ENABLE_SANITIZERS)
+    message(FATAL_ERROR "ThreadSanitizer and AddressSanitizer cannot be in one build")
+  endif()
+  add_compile_options(-fsanitize=thread -fno-omit-frame-pointer)
+  add_link_options(-fsanitize=thread)
+endif()
+
 # libFuzzer targets (clang only). Instruments every library for coverage and turns on the
 # sanitizers, so a fuzz build is a build of its own (scripts/fuzz.sh).
 option(ENABLE_FUZZING "Build the libFuzzer targets" OFF)

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Configures and builds into a folder (default build/), warnings as errors; extra arguments go
-# to CMake.
-# Usage: scripts/build.sh [DIR] [-DOPTION=VALUE ...]
+# to CMake. TARGETS="a b" builds only those targets.
+# Usage: [TARGETS="..."] scripts/build.sh [DIR] [-DOPTION=VALUE ...]
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -9,4 +9,5 @@ dir="${1:-build}"
 shift || true
 cmake -S . -B "$dir" -G Ninja -DCMAKE_BUILD_TYPE="${BUILD_TYPE:-Release}" \
   -DWARNINGS_AS_ERRORS=ON "$@" >/dev/null
-cmake --build "$dir" -j 2
+# shellcheck disable=SC2086 # TARGETS is a list of names
+cmake --build "$dir" -j 2 ${TARGETS:+--target $TARGETS}

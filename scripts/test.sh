@@ -1,8 +1,10 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (GUI tests under a virtual X server).
 # Usage: scripts/test.sh            the normal build, in build/
-#        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), and
-#                                   the BMP fuzzer for 60 seconds
+#        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), the
+#                                   tests of the thread pool, the filter, the noise and impulse
+#                                   in a ThreadSanitizer build (build-tsan/), and the BMP and
+#                                   PNG fuzzers for 60 seconds each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -28,4 +30,13 @@ if $ci; then
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
     run_tests build-asan
+
+  # The code that runs on several threads, under ThreadSanitizer: the pool, the operations' bands
+  # and impulse's files sharing the pool (its tests run the instrumented impulse).
+  tsan_tests=(unit_parallel unit_filter unit_noise tool_impulse)
+  TARGETS="${tsan_tests[*]} impulse" BUILD_TYPE=RelWithDebInfo \
+    bash scripts/build.sh build-tsan -DENABLE_THREAD_SANITIZER=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF
+  for t in "${tsan_tests[@]}"; do
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/bin/$t" --gtest_brief=1
+  done
 fi

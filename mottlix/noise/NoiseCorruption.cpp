@@ -26,10 +26,19 @@ constexpr bool kAvx2Built = true;
 #else
 constexpr bool kAvx2Built = false;
 #endif
+#if defined(MOTTLIX_NOISE_AVX512)
+constexpr bool kAvx512Built = true;
+#else
+constexpr bool kAvx512Built = false;
+#endif
 
 CorruptRunFn RunKernel(NoiseKernel kernel)
 {
-    switch (ResolveKernel(kernel, kAvx2Built)) {
+    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
+#if defined(MOTTLIX_NOISE_AVX512)
+    case VectorKernel::Avx512:
+        return CorruptRunAvx512;
+#endif
 #if defined(MOTTLIX_NOISE_AVX2)
     case VectorKernel::Avx2:
         return CorruptRunAvx2;
@@ -43,20 +52,32 @@ CorruptRunFn RunKernel(NoiseKernel kernel)
     }
 }
 
+// Pixels [0, count) of a run, drawing from `generator` (as it stands before the run's first
+// pixel), which ends past the run's last.
+void CorruptRun(const std::uint32_t* in, std::uint32_t* out, std::size_t count, std::int32_t level, CNoiseGenerator& generator,
+                CorruptRunFn kernelRun)
+{
+    const std::size_t done = kernelRun(in, out, count, level, generator.GetState());
+    generator.Skip(done);
+    for (std::size_t i = done; i < count; ++i)
+        out[i] = NoisePixel(in[i], generator.Next(), level);
+}
+
 }  // namespace
 
 bool NoiseKernelAvailable(NoiseKernel kernel)
 {
-    return KernelAvailable(kernel, kAvx2Built);
+    return KernelAvailable(kernel, kAvx2Built, kAvx512Built);
 }
 
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level)
 {
-    CorruptImage(source, shown, level, CNoiseGenerator::Program());
+    const Extent to = ExtentOf(shown);
+    CorruptImage(source, shown, level, CNoiseGenerator::Program(), NoiseKernel::Best, ThreadUse::ForPicture(to.width * to.height));
 }
 
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level, CNoiseGenerator& generator,
-                  NoiseKernel kernel)
+                  NoiseKernel kernel, ThreadUse threads)
 {
     const Extent to = ExtentOf(shown);
     if (to.width == 0)
@@ -65,21 +86,33 @@ void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t leve
     // r mod 100 is 0..99, so these bounds decide exactly as the level itself.
     level = std::clamp(level, 0, 100);
     const CorruptRunFn kernelRun = RunKernel(kernel);
-    auto run = [&](const std::uint32_t* in, std::uint32_t* out, std::size_t count) {
-        const std::size_t done = kernelRun(in, out, count, level, generator.GetState());
-        generator.Skip(done);
-        for (std::size_t i = done; i < count; ++i)
-            out[i] = NoisePixel(in[i], generator.Next(), level);
-    };
 
     if (from.width == to.width && from.height == to.height) {
-        run(source.m_pData, shown.m_pData, to.width * to.height);
+        // Bands that start on multiples of 16 pixels (whole cache lines of a picture that starts
+        // on one, so no two threads write one line), each from a copy of the generator jumped
+        // ahead to its first pixel. Only this thread touches the generator itself, which then
+        // jumps past the last pixel, where one run would leave it.
+        const CNoiseGenerator start = generator;
+        const std::size_t count = to.width * to.height;
+        const std::size_t bands = std::min<std::size_t>(threads.Bands(), (count + 15) / 16);
+        auto begin = [count, bands](std::size_t band) { return band == bands ? count : count / 16 * band / bands * 16; };
+        auto corruptBand = [&](std::size_t band) {
+            CNoiseGenerator bandGenerator = start;
+            bandGenerator.Skip(begin(band));
+            CorruptRun(source.m_pData + begin(band), shown.m_pData + begin(band), begin(band + 1) - begin(band), level,
+                       bandGenerator, kernelRun);
+        };
+        if (bands == 1)
+            corruptBand(0);
+        else
+            threads.pool->Run(bands, threads.threads, corruptBand);
+        generator.Skip(count);
         return;
     }
     const std::size_t columns = std::min(from.width, to.width);
     const std::size_t rows = std::min(from.height, to.height);
     for (std::size_t y = 0; y < rows; ++y) {
-        run(source.m_pData + y * from.width, shown.m_pData + y * to.width, columns);
+        CorruptRun(source.m_pData + y * from.width, shown.m_pData + y * to.width, columns, level, generator, kernelRun);
         generator.Skip(to.width - columns);
     }
     generator.Skip((to.height - rows) * to.width);

@@ -16,6 +16,7 @@
 #include "mottlix/noise/NoiseGenerator.h"
 #include "shared/image/RgbaImage.h"
 #include "shared/image/VectorKernel.h"
+#include "shared/parallel/ThreadUse.h"
 
 #include <cstdint>
 
@@ -24,10 +25,14 @@ using NoiseKernel = VectorKernel;
 
 bool NoiseKernelAvailable(NoiseKernel kernel);
 
-// Draws from the program's one generator.
+// Draws from the program's one generator, on the calling thread only. A picture of a few
+// megapixels or more is done in bands on the shared pool's threads (ThreadUse::ForPicture),
+// each from its own copy of the generator jumped ahead to the band's first pixel; the call
+// returns when all are done. Every pixel, and the generator after the call, come out the same
+// for any number of threads.
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level);
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level, CNoiseGenerator& generator,
-                  NoiseKernel kernel = NoiseKernel::Best);
+                  NoiseKernel kernel = NoiseKernel::Best, ThreadUse threads = {});
 
 // The plain form: one value at a time, the rule written out per pixel.
 void CorruptImageReference(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level,

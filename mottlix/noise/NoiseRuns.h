@@ -31,3 +31,7 @@ std::size_t CorruptRunSse2(const std::uint32_t* source, std::uint32_t* shown, st
 std::size_t CorruptRunAvx2(const std::uint32_t* source, std::uint32_t* shown, std::size_t count,
                            std::int32_t level, std::uint32_t state);
 #endif
+#if defined(MOTTLIX_NOISE_AVX512)
+std::size_t CorruptRunAvx512(const std::uint32_t* source, std::uint32_t* shown, std::size_t count,
+                             std::int32_t level, std::uint32_t state);
+#endif

@@ -3,6 +3,7 @@
 #include "quelmar/filter/MedianRows.h"
 
 #include <cstddef>
+#include <algorithm>
 #include <cstring>
 #include <limits>
 #include <utility>
@@ -37,10 +38,19 @@ constexpr bool kAvx2Built = true;
 #else
 constexpr bool kAvx2Built = false;
 #endif
+#if defined(QUELMAR_FILTER_AVX512)
+constexpr bool kAvx512Built = true;
+#else
+constexpr bool kAvx512Built = false;
+#endif
 
 FilterRowFn RowKernel(FilterKernel kernel)
 {
-    switch (ResolveKernel(kernel, kAvx2Built)) {
+    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
+#if defined(QUELMAR_FILTER_AVX512)
+    case VectorKernel::Avx512:
+        return FilterRowAvx512;
+#endif
 #if defined(QUELMAR_FILTER_AVX2)
     case VectorKernel::Avx2:
         return FilterRowAvx2;
@@ -62,19 +72,49 @@ void CopyRow(std::uint32_t* copy, const std::uint32_t* row, std::int32_t width)
     copy[width + 1] = row[width - 1];
 }
 
+// Rows [first, last) of a picture, through a ring of three row copies (`ring`, `stride` pixels
+// apart). The copy of row first - 1 is in the ring already; `below`, when given, is the copy of
+// row last, which another band writes.
+struct BandRows
+{
+    std::uint32_t* pixels;
+    std::int32_t width;
+    std::int32_t height;
+    std::size_t stride;
+    FilterRowFn filterRow;
+
+    std::uint32_t* Row(std::int32_t y) const { return pixels + static_cast<std::size_t>(y) * static_cast<std::size_t>(width); }
+
+    void Filter(std::uint32_t* ring, std::int32_t first, std::int32_t last, const std::uint32_t* below) const
+    {
+        auto copyOf = [ring, this](std::int32_t y) { return ring + static_cast<std::size_t>(y % 3) * stride; };
+        CopyRow(copyOf(first), Row(first), width);
+        for (std::int32_t y = first; y < last; ++y) {
+            const std::uint32_t* down = copyOf(y);
+            if (y + 1 == last && below != nullptr) {
+                down = below;
+            } else if (y + 1 < height) {
+                CopyRow(copyOf(y + 1), Row(y + 1), width);
+                down = copyOf(y + 1);
+            }
+            filterRow(copyOf(y > 0 ? y - 1 : 0), copyOf(y), down, Row(y), width, Row(y + 2 < last ? y + 2 : y));
+        }
+    }
+};
+
 }  // namespace
 
 bool FilterKernelAvailable(FilterKernel kernel)
 {
-    return KernelAvailable(kernel, kAvx2Built);
+    return KernelAvailable(kernel, kAvx2Built, kAvx512Built);
 }
 
 bool FilterImage(CRgbaImage& image)
 {
-    return FilterImage(image, FilterKernel::Best);
+    return FilterImage(image, FilterKernel::Best, CPlaneAllocator::Default(), ThreadUse::ForPicture(PixelCount(image)));
 }
 
-bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator)
+bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator, ThreadUse threads)
 {
     if (PixelCount(image) == 0)
         return true;
@@ -87,15 +127,20 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
     if (PlaneBytes(width + 2ull, height + 2ull) > kMaxRequest)
         return true;
 
-    // Row copies, ring-indexed by row: the rows above and at the one being written are needed
-    // as they were, and the row below is copied before that write, so three copies (fewer for
-    // images of one or two rows) are all the memory needed: far below the plain form's planes
-    // at every size. Narrow rows fit a local buffer. Element 1 of each copy (the first pixel)
-    // sits on a cache line boundary, so that the centre column's loads never straddle two lines.
+    // The picture is cut into bands of rows, one task each. A band keeps copies of the rows it
+    // reads in a ring of three, indexed by row: the rows above and at the one being written are
+    // needed as they were, and the row below is copied before that write. Its neighbours write
+    // the rows just outside it, so those two are copied for every band before any band starts:
+    // the one above into its ring, the one below into a fourth copy. All of it comes as one
+    // block, so a refusal leaves the picture untouched; it stays far below the plain form's
+    // planes at every size. Narrow rows fit a local buffer. Element 1 of each copy (the first
+    // pixel) sits on a cache line boundary, as the kernels want it (see MedianRows.h).
+    const std::int32_t bands = static_cast<std::int32_t>(std::min<std::uint64_t>(threads.Bands(), static_cast<std::uint64_t>(height)));
     constexpr std::size_t kLine = 64 / sizeof(std::uint32_t);
     const std::int32_t ring = height < 3 ? height : 3;
+    const std::size_t copiesPerBand = bands == 1 ? static_cast<std::size_t>(ring) : 4;
     const std::size_t stride = (static_cast<std::size_t>(width) + 2 + kRowSlack + kLine - 1) / kLine * kLine;
-    const std::size_t pixels = static_cast<std::size_t>(ring) * stride + kLine;
+    const std::size_t pixels = static_cast<std::size_t>(bands) * copiesPerBand * stride + kLine;
     alignas(64) std::uint32_t local[kLocalPixels];
     void* block = local;
     if (pixels > kLocalPixels) {
@@ -107,20 +152,27 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
     // cleared so that no read is of undefined memory.
     std::memset(block, 0, pixels * sizeof(std::uint32_t));
     const std::size_t lead = kLine - 1 - (reinterpret_cast<std::uintptr_t>(block) / sizeof(std::uint32_t)) % kLine;
-    std::uint32_t* rows = static_cast<std::uint32_t*>(block) + lead;
-    auto copyOf = [rows, stride, ring](std::int32_t y) { return rows + static_cast<std::size_t>(y % ring) * stride; };
-    auto imageRow = [&image, width](std::int32_t y) {
-        return image.m_pData + static_cast<std::size_t>(y) * static_cast<std::size_t>(width);
-    };
+    std::uint32_t* copies = static_cast<std::uint32_t*>(block) + lead;
 
-    const FilterRowFn filterRow = RowKernel(kernel);
-    CopyRow(copyOf(0), imageRow(0), width);
-    for (std::int32_t y = 0; y < height; ++y) {
-        const std::int32_t below = y + 1 < height ? y + 1 : y;
-        if (below != y)
-            CopyRow(copyOf(below), imageRow(below), width);
-        filterRow(copyOf(y > 0 ? y - 1 : 0), copyOf(y), copyOf(below), imageRow(y), width, imageRow(y + 2 < height ? y + 2 : y));
+    const BandRows rows{image.m_pData, width, height, stride, RowKernel(kernel)};
+    auto firstRow = [height, bands](std::int32_t band) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(height) * band / bands);
+    };
+    auto ringOf = [&](std::int32_t band) { return copies + static_cast<std::size_t>(band) * copiesPerBand * stride; };
+    for (std::int32_t band = 1; band < bands; ++band) {
+        const std::int32_t y = firstRow(band);
+        CopyRow(ringOf(band) + static_cast<std::size_t>((y - 1) % 3) * stride, rows.Row(y - 1), width);
+        CopyRow(ringOf(band - 1) + 3 * stride, rows.Row(y), width);
     }
+    auto filterBand = [&](std::size_t band) {
+        const auto b = static_cast<std::int32_t>(band);
+        const std::int32_t last = b + 1 < bands ? firstRow(b + 1) : height;
+        rows.Filter(ringOf(b), firstRow(b), last, b + 1 < bands ? ringOf(b) + 3 * stride : nullptr);
+    };
+    if (bands == 1)
+        filterBand(0);
+    else
+        threads.pool->Run(static_cast<std::size_t>(bands), threads.threads, filterBand);
     if (block != local)
         allocator.Free(block);
     return true;

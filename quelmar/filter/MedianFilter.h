@@ -10,6 +10,7 @@
 #include "quelmar/filter/PlaneAllocator.h"
 #include "shared/image/RgbaImage.h"
 #include "shared/image/VectorKernel.h"
+#include "shared/parallel/ThreadUse.h"
 
 #include <cstdint>
 
@@ -19,8 +20,12 @@ using FilterKernel = VectorKernel;
 bool FilterKernelAvailable(FilterKernel kernel);
 
 // One pass. False only when the working memory cannot be had; the image is then untouched.
+// The one-argument form is the programs': a picture of a few megapixels or more is done in
+// bands on the shared pool's threads (ThreadUse::ForPicture), and the call returns when all
+// are done. Every pixel comes out the same for any number of threads.
 bool FilterImage(CRgbaImage& image);
-bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator = CPlaneAllocator::Default());
+bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator = CPlaneAllocator::Default(),
+                 ThreadUse threads = {});
 
 // The plain form, step by step. A padded plane that cannot be had leaves its channel as it was.
 bool FilterImageReference(CRgbaImage& image, CPlaneAllocator& allocator = CPlaneAllocator::Default());

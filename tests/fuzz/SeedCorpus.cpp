@@ -45,16 +45,16 @@ void WriteSeedCorpus(const std::string& folder)
 
 void WritePngSeedCorpus(const std::string& folder)
 {
-    const PngSpec specs[] = {
+    const PngForm forms[] = {
         {0, 1, false, false, 9, 3, 1}, {0, 16, true, true, 5, 4, 2}, {2, 8, false, true, 6, 5, 3},
         {2, 16, true, false, 4, 4, 4}, {3, 2, true, true, 7, 3, 5},  {3, 8, false, false, 3, 3, 6},
         {4, 8, true, false, 5, 5, 7},  {6, 8, false, false, 8, 2, 8}, {6, 16, true, false, 3, 7, 9},
     };
     std::vector<std::uint32_t> expected;
     int n = 0;
-    for (const auto& spec : specs)
-        WriteAll(folder + "/seed" + std::to_string(n++) + ".png", MakePng(spec, expected));
-    Bytes truncated = MakePng(specs[2], expected);
+    for (const auto& form : forms)
+        WriteAll(folder + "/seed" + std::to_string(n++) + ".png", MakePng(form, expected));
+    Bytes truncated = MakePng(forms[2], expected);
     truncated.resize(truncated.size() / 2);
     WriteAll(folder + "/truncated.png", truncated);
 }

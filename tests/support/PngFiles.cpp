@@ -42,20 +42,20 @@ void PutSample(std::vector<std::uint8_t>& row, std::size_t index, int depth, std
 
 }  // namespace
 
-Bytes MakePng(const PngSpec& spec, std::vector<std::uint32_t>& expected)
+Bytes MakePng(const PngForm& form, std::vector<std::uint32_t>& expected)
 {
-    std::mt19937 random(spec.seed);
-    const int channels = Channels(spec.colourType);
-    const std::uint32_t maxSample = spec.depth == 16 ? 0xFFFF : (1u << spec.depth) - 1;
-    const auto pixels = static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(spec.height);
+    std::mt19937 random(form.seed);
+    const int channels = Channels(form.colourType);
+    const std::uint32_t maxSample = form.depth == 16 ? 0xFFFF : (1u << form.depth) - 1;
+    const auto pixels = static_cast<std::size_t>(form.width) * static_cast<std::size_t>(form.height);
     std::vector<std::uint32_t> samples(pixels * static_cast<std::size_t>(channels));
     for (auto& s : samples)
         s = random() % (maxSample + 1);
 
     spng_plte plte{};
     spng_trns trns{};
-    if (spec.colourType == 3) {
-        plte.n_entries = 1u << spec.depth;
+    if (form.colourType == 3) {
+        plte.n_entries = 1u << form.depth;
         for (std::uint32_t i = 0; i < plte.n_entries; ++i)
             plte.entries[i] = {static_cast<std::uint8_t>(random()), static_cast<std::uint8_t>(random()),
                                static_cast<std::uint8_t>(random()), 255};
@@ -64,9 +64,9 @@ Bytes MakePng(const PngSpec& spec, std::vector<std::uint32_t>& expected)
         for (std::uint32_t i = 0; i < trns.n_type3_entries; ++i)
             trns.type3_alpha[i] = static_cast<std::uint8_t>(random());
         trns.type3_alpha[samples[0]] = 0;
-    } else if (spec.colourType == 0) {
+    } else if (form.colourType == 0) {
         trns.gray = static_cast<std::uint16_t>(samples[0]);
-    } else if (spec.colourType == 2) {
+    } else if (form.colourType == 2) {
         trns.red = static_cast<std::uint16_t>(samples[0]);
         trns.green = static_cast<std::uint16_t>(samples[1]);
         trns.blue = static_cast<std::uint16_t>(samples[2]);
@@ -77,57 +77,57 @@ Bytes MakePng(const PngSpec& spec, std::vector<std::uint32_t>& expected)
         const std::uint32_t* s = &samples[p * static_cast<std::size_t>(channels)];
         std::uint32_t r = 0, g = 0, b = 0, a = 255;
         bool keyed = false;
-        switch (spec.colourType) {
+        switch (form.colourType) {
         case 0:
-            r = g = b = To8(s[0], spec.depth);
+            r = g = b = To8(s[0], form.depth);
             keyed = s[0] == trns.gray;
             break;
         case 2:
-            r = To8(s[0], spec.depth), g = To8(s[1], spec.depth), b = To8(s[2], spec.depth);
+            r = To8(s[0], form.depth), g = To8(s[1], form.depth), b = To8(s[2], form.depth);
             keyed = s[0] == trns.red && s[1] == trns.green && s[2] == trns.blue;
             break;
         case 3:
             r = plte.entries[s[0]].red, g = plte.entries[s[0]].green, b = plte.entries[s[0]].blue;
-            if (spec.transparency && s[0] < trns.n_type3_entries)
+            if (form.transparency && s[0] < trns.n_type3_entries)
                 a = trns.type3_alpha[s[0]];
             break;
         case 4:
-            r = g = b = To8(s[0], spec.depth);
-            a = To8(s[1], spec.depth);
+            r = g = b = To8(s[0], form.depth);
+            a = To8(s[1], form.depth);
             break;
         case 6:
-            r = To8(s[0], spec.depth), g = To8(s[1], spec.depth), b = To8(s[2], spec.depth);
-            a = To8(s[3], spec.depth);
+            r = To8(s[0], form.depth), g = To8(s[1], form.depth), b = To8(s[2], form.depth);
+            a = To8(s[3], form.depth);
             break;
         }
-        if (spec.transparency && keyed && spec.colourType != 3)
+        if (form.transparency && keyed && form.colourType != 3)
             a = 0;
         expected[p] = Rgba(static_cast<std::uint8_t>(r), static_cast<std::uint8_t>(g), static_cast<std::uint8_t>(b),
                            static_cast<std::uint8_t>(a));
     }
 
-    const std::size_t rowBytes = (static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(channels) *
-                                      static_cast<std::size_t>(spec.depth) + 7) / 8;
+    const std::size_t rowBytes = (static_cast<std::size_t>(form.width) * static_cast<std::size_t>(channels) *
+                                      static_cast<std::size_t>(form.depth) + 7) / 8;
     std::vector<std::uint8_t> raw;
-    for (std::int32_t y = 0; y < spec.height; ++y) {
+    for (std::int32_t y = 0; y < form.height; ++y) {
         std::vector<std::uint8_t> row(rowBytes, 0);
-        for (std::size_t i = 0; i < static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(channels); ++i)
-            PutSample(row, i, spec.depth, samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(spec.width) * static_cast<std::size_t>(channels) + i]);
+        for (std::size_t i = 0; i < static_cast<std::size_t>(form.width) * static_cast<std::size_t>(channels); ++i)
+            PutSample(row, i, form.depth, samples[static_cast<std::size_t>(y) * static_cast<std::size_t>(form.width) * static_cast<std::size_t>(channels) + i]);
         raw.insert(raw.end(), row.begin(), row.end());
     }
 
     spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
     spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
     spng_ihdr ihdr{};
-    ihdr.width = static_cast<std::uint32_t>(spec.width);
-    ihdr.height = static_cast<std::uint32_t>(spec.height);
-    ihdr.bit_depth = static_cast<std::uint8_t>(spec.depth);
-    ihdr.color_type = static_cast<std::uint8_t>(spec.colourType);
-    ihdr.interlace_method = spec.interlaced ? 1 : 0;
+    ihdr.width = static_cast<std::uint32_t>(form.width);
+    ihdr.height = static_cast<std::uint32_t>(form.height);
+    ihdr.bit_depth = static_cast<std::uint8_t>(form.depth);
+    ihdr.color_type = static_cast<std::uint8_t>(form.colourType);
+    ihdr.interlace_method = form.interlaced ? 1 : 0;
     spng_set_ihdr(ctx, &ihdr);
-    if (spec.colourType == 3)
+    if (form.colourType == 3)
         spng_set_plte(ctx, &plte);
-    if (spec.transparency)
+    if (form.transparency)
         spng_set_trns(ctx, &trns);
     spng_set_gama(ctx, 0.2);
     int error = spng_encode_image(ctx, raw.data(), raw.size(), SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);

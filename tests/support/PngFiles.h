@@ -9,7 +9,7 @@
 #include <cstdint>
 #include <vector>
 
-struct PngSpec
+struct PngForm
 {
     int colourType;  // 0 grey, 2 RGB, 3 palette, 4 grey + alpha, 6 RGBA
     int depth;       // 1, 2, 4, 8 or 16, as the colour type allows
@@ -21,7 +21,7 @@ struct PngSpec
 };
 
 // The file's bytes; `expected` receives the RGBA pixels, top row first, as CRgbaImage words.
-Bytes MakePng(const PngSpec& spec, std::vector<std::uint32_t>& expected);
+Bytes MakePng(const PngForm& form, std::vector<std::uint32_t>& expected);
 
 // The PNG chunks of a file: offset of each chunk's length field, and its type.
 struct PngChunk

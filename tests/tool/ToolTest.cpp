@@ -534,6 +534,50 @@ TEST_F(ImpulseTool, OutputsAreTheSameForAnyNumberOfJobsAndAnyOrder)
     }
 }
 
+// Pictures large enough to be cut into bands: files and bands share the processors, and every
+// file is the one-thread result for any number of jobs.
+TEST_F(ImpulseTool, LargePicturesGiveTheOneThreadResultForAnyNumberOfJobs)
+{
+    std::filesystem::create_directory(Path("in"));
+    const std::int32_t width = 1500;
+    const std::int32_t height = 1400;
+    ASSERT_GE(static_cast<std::uint64_t>(width) * height, ThreadUse::kBandedPixels);
+    for (const char* name : {"a.bmp", "b.bmp", "c.bmp"})
+        SaveNoisyF(dir, std::string("in/") + name, width, height);
+    struct Case
+    {
+        std::vector<std::string> command;
+        Op op;
+    };
+    const Case cases[] = {{{"filter", "-p", "2"}, Op::Filter2}, {{"corrupt", "-l", "30", "--repeat", "2"}, Op::Corrupt30x2}};
+    for (const auto& c : cases) {
+        Picture expected;
+        ReadBack(Path("in/a.bmp"), expected);
+        Picture original;
+        ReadBack(Path("in/a.bmp"), original);
+        CNoiseGenerator generator(kProgramStart);
+        for (int k = 0; k < 2; ++k) {
+            if (c.op == Op::Filter2)
+                ASSERT_TRUE(FilterImage(expected.image, FilterKernel::Best, CPlaneAllocator::Default(), ThreadUse{}));
+            else
+                CorruptImage(original.image, expected.image, 30, generator, NoiseKernel::Best, ThreadUse{});
+        }
+        for (const char* jobs : {"1", "2", "3"}) {
+            SCOPED_TRACE(c.command[0] + " -j " + jobs);
+            const std::string out = Path(c.command[0] + jobs);
+            std::vector<std::string> args = c.command;
+            args.insert(args.end(), {"-j", jobs, "-o", out, Path("in/a.bmp"), Path("in/b.bmp"), Path("in/c.bmp")});
+            const Outcome outcome = Run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            for (const char* name : {"/a.bmp", "/b.bmp", "/c.bmp"}) {
+                Picture written;
+                ReadBack(out + name, written);
+                EXPECT_TRUE(SameColours(written.image, expected.image)) << name;
+            }
+        }
+    }
+}
+
 // FNV-1a is taken as published: these are its reference values.
 TEST(NoiseStart, VariedStartsUseFnv1aAsPublished)
 {

@@ -1,4 +1,5 @@
 #include "quelmar/filter/MedianFilter.h"
+#include "shared/parallel/CThreadPool.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -61,8 +62,9 @@ const FilterForm kForms[] = {
     {"Portable", FilterKernel::Portable, false},
     {"Sse2", FilterKernel::Sse2, false},
     {"Avx2", FilterKernel::Avx2, false},
+    {"Avx512", FilterKernel::Avx512, false},
 };
-const FilterForm kFastForms[] = {kForms[1], kForms[2], kForms[3]};
+const FilterForm kFastForms[] = {kForms[1], kForms[2], kForms[3], kForms[4]};
 
 class EveryForm : public testing::TestWithParam<FilterForm>
 {
@@ -311,16 +313,45 @@ TEST_P(FastForm, TwoPassesEqualTwoReferencePasses)
     EXPECT_NE(Pixels(fast), Pixels(once));  // the second pass did change something
 }
 
+// Bands of rows on several threads: every band reads its neighbours' edge rows as they were
+// before the pass. Sizes around the vector widths (4, 8, 16 pixels) and heights that give bands
+// of one or two rows, smaller than the 3-row window.
+TEST_P(FastForm, BandsOnOneTwoAndThreeThreadsEqualTheReference)
+{
+    const std::pair<int, int> sizes[] = {{1, 1},  {1, 23}, {23, 1},  {2, 2},  {3, 2},  {5, 3},   {15, 4}, {16, 5},
+                                         {17, 6}, {31, 7}, {32, 12}, {33, 9}, {47, 2}, {64, 13}, {65, 3}, {100, 37}};
+    CThreadPool pool(3);
+    for (const auto& [w, h] : sizes) {
+        CRgbaImage original;
+        MakeRandom(original, w, h, static_cast<std::uint32_t>(w * 131 + h), 40);
+        CRgbaImage reference;
+        CopyImage(original, reference);
+        ASSERT_TRUE(FilterImageReference(reference));
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " on " << threads << " threads");
+            CRgbaImage banded;
+            CopyImage(original, banded);
+            ASSERT_TRUE(FilterImage(banded, GetParam().kernel, CPlaneAllocator::Default(), ThreadUse{&pool, threads}));
+            EXPECT_EQ(Pixels(banded), Pixels(reference));
+        }
+    }
+}
+
 TEST_P(FastForm, FailsWithoutItsWorkingMemoryAndTouchesNothing)
 {
-    // Wide enough that its row copies do not fit the local buffer.
-    CRgbaImage image;
-    MakeRandom(image, 700, 3, 3);
-    const auto before = Pixels(image);
-    RecordingAllocator refuseFirst(1);
-    EXPECT_FALSE(FilterImage(image, GetParam().kernel, refuseFirst));
-    EXPECT_EQ(refuseFirst.log.rfind('A'), 0u) << "one request, refused: " << refuseFirst.log;
-    EXPECT_EQ(Pixels(image), before);
+    // Wide enough that its row copies do not fit the local buffer; every band's copies are one
+    // request.
+    CThreadPool pool(3);
+    for (const unsigned threads : {1u, 3u}) {
+        SCOPED_TRACE(testing::Message() << threads << " threads");
+        CRgbaImage image;
+        MakeRandom(image, 700, 3, 3);
+        const auto before = Pixels(image);
+        RecordingAllocator refuseFirst(1);
+        EXPECT_FALSE(FilterImage(image, GetParam().kernel, refuseFirst, ThreadUse{&pool, threads}));
+        EXPECT_EQ(refuseFirst.log.rfind('A'), 0u) << "one request, refused: " << refuseFirst.log;
+        EXPECT_EQ(Pixels(image), before);
+    }
 }
 
 TEST_P(FastForm, StaysWithinThePlainFormsMemoryAtEverySize)

@@ -1,4 +1,5 @@
 #include "shared/image/RgbaImage.h"
+#include "shared/image/VectorKernel.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -88,4 +89,33 @@ TEST(RgbaImage, CopyImageGivesTheSizeAndEveryPixelInAnArrayOfItsOwn)
     EXPECT_FALSE(CopyImage(empty, copy));
     EXPECT_EQ(copy.m_pData, pixels);
     EXPECT_TRUE(SamePixels(copy, source));
+}
+
+// A kernel the library has not built is never chosen, whatever the processor has: it falls
+// back to the next narrower one.
+TEST(VectorKernel, NeverResolvesToAKernelTheLibraryLacks)
+{
+    struct Case
+    {
+        VectorKernel requested;
+        bool avx2Built;
+        bool avx512Built;
+    };
+    const Case cases[] = {
+        {VectorKernel::Avx512, true, false}, {VectorKernel::Avx512, false, false}, {VectorKernel::Best, false, false},
+        {VectorKernel::Avx2, false, true},   {VectorKernel::Best, true, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << static_cast<int>(c.requested) << " avx2 " << c.avx2Built << " avx512 " << c.avx512Built);
+        const VectorKernel resolved = ResolveKernel(c.requested, c.avx2Built, c.avx512Built);
+        EXPECT_TRUE(resolved != VectorKernel::Avx2 || c.avx2Built);
+        EXPECT_TRUE(resolved != VectorKernel::Avx512 || c.avx512Built);
+        EXPECT_NE(resolved, VectorKernel::Best);
+        if (c.requested != VectorKernel::Best) {
+            EXPECT_FALSE(KernelAvailable(c.requested, c.avx2Built, c.avx512Built));
+        }
+    }
+    EXPECT_EQ(ResolveKernel(VectorKernel::Portable, true, true), VectorKernel::Portable);
+    // AVX2 asked of a library with both kernels is never widened to AVX-512.
+    EXPECT_NE(ResolveKernel(VectorKernel::Avx2, true, true), VectorKernel::Avx512);
 }

@@ -1,5 +1,6 @@
 #include "mottlix/noise/NoiseCorruption.h"
 #include "mottlix/noise/NoiseGenerator.h"
+#include "shared/parallel/CThreadPool.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
@@ -59,8 +60,9 @@ const NoiseForm kForms[] = {
     {"Portable", NoiseKernel::Portable, false},
     {"Sse2", NoiseKernel::Sse2, false},
     {"Avx2", NoiseKernel::Avx2, false},
+    {"Avx512", NoiseKernel::Avx512, false},
 };
-const NoiseForm kFastForms[] = {kForms[1], kForms[2], kForms[3]};
+const NoiseForm kFastForms[] = {kForms[1], kForms[2], kForms[3], kForms[4]};
 
 class EveryForm : public testing::TestWithParam<NoiseForm>
 {
@@ -294,6 +296,35 @@ TEST_P(FastForm, EqualsTheReferenceFromAnyGeneratorState)
         CorruptImageReference(source, reference, 50, referenceGenerator);
         EXPECT_EQ(Pixels(fast), Pixels(reference)) << start;
         EXPECT_EQ(fastGenerator.GetState(), referenceGenerator.GetState()) << start;
+    }
+}
+
+// Bands on several threads, each from its own copy of the generator jumped ahead: the pixels and
+// the generator afterwards as one run leaves them. Sizes around the band alignment (16 pixels)
+// and the kernels' blocks, pictures smaller than one band per thread.
+TEST_P(FastForm, BandsOnOneTwoAndThreeThreadsEqualTheReference)
+{
+    const std::pair<int, int> sizes[] = {{1, 1}, {1, 15}, {15, 1}, {16, 1}, {17, 1}, {1, 33}, {16, 2},
+                                         {31, 3}, {33, 2}, {64, 5}, {65, 3}, {7, 40}, {100, 37}};
+    CThreadPool pool(3);
+    CNoiseGenerator start;
+    start.Skip(777);
+    for (const auto& [w, h] : sizes) {
+        CRgbaImage source;
+        MakeRandom(source, w, h, static_cast<std::uint32_t>(w * 13 + h), 90);
+        CRgbaImage reference;
+        Fill(reference, w, h, 0);
+        CNoiseGenerator referenceGenerator = start;
+        CorruptImageReference(source, reference, 45, referenceGenerator);
+        for (const unsigned threads : {1u, 2u, 3u}) {
+            SCOPED_TRACE(testing::Message() << w << "x" << h << " on " << threads << " threads");
+            CRgbaImage banded;
+            Fill(banded, w, h, 0);
+            CNoiseGenerator generator = start;
+            CorruptImage(source, banded, 45, generator, GetParam().kernel, ThreadUse{&pool, threads});
+            EXPECT_EQ(Pixels(banded), Pixels(reference));
+            EXPECT_EQ(generator.GetState(), referenceGenerator.GetState());
+        }
     }
 }
 

@@ -79,8 +79,9 @@ const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaIma
         return nullptr;
     }
     CNoiseGenerator generator(task.noiseStart);
+    const ThreadUse threads = ThreadUse::ForPicture(static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight));
     for (std::int32_t k = 0; k < request.repeat; ++k)
-        CorruptImage(image, shown, *request.level, generator);
+        CorruptImage(image, shown, *request.level, generator, NoiseKernel::Best, threads);
     return &shown;
 }
 

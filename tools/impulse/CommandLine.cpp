@@ -40,7 +40,7 @@ constexpr char kHelp[] =
     "                        empty lines are skipped\n"
     "  -0, --null            paths in the list end with a NUL character, not a newline\n"
     "      --format=FORMAT   write FORMAT (bmp or png) whatever the output's name\n"
-    "  -j, --jobs=N          files at once, 1 to 1024 (default: the number of processors)\n"
+    "  -j, --jobs=N          files at once, 1 to 1024 (default and most: the processors)\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            print this help and exit\n"
     "      --version         print the version and exit\n"

@@ -1,0 +1,124 @@
+#include "shared/parallel/CThreadPool.h"
+#include "shared/parallel/ThreadUse.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <mutex>
+#include <set>
+#include <thread>
+#include <vector>
+
+namespace {
+
+// Counts the threads inside tasks at once, and the most there ever were.
+class CConcurrency
+{
+public:
+    void Enter()
+    {
+        const int now = ++m_inside;
+        int seen = most.load();
+        while (now > seen && !most.compare_exchange_weak(seen, now)) {
+        }
+        // Long enough for other threads to come in while this one is inside.
+        std::this_thread::sleep_for(std::chrono::microseconds(200));
+    }
+    void Leave() { --m_inside; }
+
+    std::atomic<int> most{0};
+
+private:
+    std::atomic<int> m_inside{0};
+};
+
+}  // namespace
+
+TEST(ThreadPool, RunsEveryTaskExactlyOnceForAnyCountAndThreads)
+{
+    CThreadPool pool(3);
+    ASSERT_EQ(pool.Threads(), 3u);
+    for (const std::size_t count : {0u, 1u, 2u, 3u, 7u, 1000u}) {
+        for (const unsigned threads : {0u, 1u, 2u, 3u, 8u}) {
+            SCOPED_TRACE(testing::Message() << count << " tasks, " << threads << " threads");
+            std::vector<std::atomic<int>> runs(count);
+            pool.Run(count, threads, [&](std::size_t i) { ++runs[i]; });
+            EXPECT_TRUE(std::all_of(runs.begin(), runs.end(), [](const auto& n) { return n == 1; }));
+        }
+    }
+}
+
+TEST(ThreadPool, TheCallerTakesPartAndOneThreadMeansTheCallerAlone)
+{
+    CThreadPool pool(3);
+    const auto caller = std::this_thread::get_id();
+    struct Case
+    {
+        std::size_t count;
+        unsigned threads;
+    };
+    // One task, or one thread asked for: nothing leaves the calling thread.
+    for (const Case c : {Case{1, 3}, Case{50, 1}}) {
+        std::mutex mutex;
+        std::set<std::thread::id> ids;
+        pool.Run(c.count, c.threads, [&](std::size_t) {
+            std::lock_guard lock(mutex);
+            ids.insert(std::this_thread::get_id());
+        });
+        EXPECT_EQ(ids, std::set<std::thread::id>{caller}) << c.count << " tasks, " << c.threads << " threads";
+    }
+    // A pool for one thread has no workers.
+    CThreadPool single(1);
+    EXPECT_EQ(single.Threads(), 1u);
+    std::set<std::thread::id> ids;
+    single.Run(20, 4, [&](std::size_t) { ids.insert(std::this_thread::get_id()); });
+    EXPECT_EQ(ids, std::set<std::thread::id>{caller});
+}
+
+// Calls that nest (a task that runs tasks of its own) and callers on several threads share the
+// pool's workers: never more threads at work than the pool was made for, callers counted.
+TEST(ThreadPool, NestedAndConcurrentCallsNeverRunMoreThreadsThanThePoolHas)
+{
+    CThreadPool pool(3);
+    CConcurrency inner;
+    std::atomic<int> innerRuns{0};
+    pool.Run(6, 3, [&](std::size_t) {
+        pool.Run(4, 3, [&](std::size_t) {
+            inner.Enter();
+            ++innerRuns;
+            inner.Leave();
+        });
+    });
+    EXPECT_EQ(innerRuns, 24);
+    EXPECT_LE(inner.most.load(), 3);
+
+    // Two callers of their own, as the programs' thread and another would be: the pool adds at
+    // most its two workers to them.
+    CConcurrency shared;
+    std::atomic<int> sharedRuns{0};
+    auto call = [&] {
+        pool.Run(30, 3, [&](std::size_t) {
+            shared.Enter();
+            ++sharedRuns;
+            shared.Leave();
+        });
+    };
+    std::thread other(call);
+    call();
+    other.join();
+    EXPECT_EQ(sharedRuns, 60);
+    EXPECT_LE(shared.most.load(), 4);
+}
+
+TEST(ThreadUse, SmallPicturesStayOnTheCallersThread)
+{
+    const ThreadUse small = ThreadUse::ForPicture(ThreadUse::kBandedPixels - 1);
+    EXPECT_EQ(small.pool, nullptr);
+    EXPECT_EQ(small.Bands(), 1u);
+    const ThreadUse large = ThreadUse::ForPicture(ThreadUse::kBandedPixels);
+    EXPECT_EQ(large.pool, &CThreadPool::Shared());
+    EXPECT_EQ(large.threads, CThreadPool::Shared().Threads());
+    EXPECT_EQ(CThreadPool::Shared().Threads(), CThreadPool::ProcessorCount());
+}
