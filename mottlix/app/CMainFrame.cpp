@@ -18,11 +18,11 @@ CMainFrame::CMainFrame() : CShellFrame(u"Noise Mottlix", u"_corrupted")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::LoadFile(LPCTSTR lpszPathName)
+void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
 {
     CWaitCursor wait;
     // A refused file leaves the shown image, the level and the title alone.
-    if (!ReadFile(m_imageOriginal, lpszPathName))
+    if (!ReadFile(m_imageOriginal, lpszPathName, lpszFileTitle))
         return;
     // A new picture starts without noise; the generator goes on where it was.
     m_nLevel = 0;

@@ -18,7 +18,7 @@ public:
     CRgbaImage m_imageShown;
 
     CRgbaImage& ShownImage() override { return m_imageShown; }
-    void LoadFile(LPCTSTR lpszPathName) override;
+    void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:
     afx_msg void OnSetCorruption();

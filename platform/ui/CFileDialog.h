@@ -28,6 +28,8 @@ public:
     // IDOK when a file was chosen, IDCANCEL otherwise.
     INT_PTR DoModal();
     CString GetPathName() const { return m_strPathName; }
+    // The chosen name without its folder and its last extension, as AfxGetFileTitle gives it.
+    CString GetFileTitle() const { return AfxGetFileTitle(m_strPathName); }
 
     OPENFILENAME m_ofn;
 

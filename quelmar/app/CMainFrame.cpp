@@ -16,11 +16,11 @@ CMainFrame::CMainFrame() : CShellFrame(u"Quelmar Filter", u"_restored")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::LoadFile(LPCTSTR lpszPathName)
+void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
 {
     CWaitCursor wait;
     // A refused file leaves the title and the view alone.
-    if (!ReadFile(m_image, lpszPathName))
+    if (!ReadFile(m_image, lpszPathName, lpszFileTitle))
         return;
     UpdateTitle();
     m_wndView.DrawImage();

@@ -13,7 +13,7 @@ public:
     CRgbaImage m_image;
 
     CRgbaImage& ShownImage() override { return m_image; }
-    void LoadFile(LPCTSTR lpszPathName) override;
+    void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:
     afx_msg void OnSetFilter();

@@ -1,6 +1,7 @@
 #include "shared/shell/CShellApp.h"
 
 #include "platform/ui/CCommandLineInfo.h"
+#include "platform/ui/CFileDialog.h"
 #include "shared/resources/Resource.h"
 #include "shared/shell/CAboutDlg.h"
 #include "shared/shell/CShellFrame.h"
@@ -49,7 +50,7 @@ BOOL CShellApp::OpenDocumentFile(LPCTSTR lpszFileName)
     auto* frame = dynamic_cast<CShellFrame*>(m_pMainWnd);
     if (!frame)
         return FALSE;
-    frame->LoadFile(lpszFileName);
+    frame->LoadFile(lpszFileName, AfxGetFileTitle(lpszFileName));
     return TRUE;
 }
 

@@ -134,14 +134,14 @@ void CShellFrame::OnFileLoad()
         dlg.m_ofn.lpstrInitialDir = m_strFolder;
     if (dlg.DoModal() != IDOK)
         return;
-    LoadFile(dlg.GetPathName());
+    LoadFile(dlg.GetPathName(), dlg.GetFileTitle());
 }
 
-BOOL CShellFrame::ReadFile(CRgbaImage& image, LPCTSTR lpszPathName)
+BOOL CShellFrame::ReadFile(CRgbaImage& image, LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
 {
     if (!image.LoadBmp(lpszPathName))
         return FALSE;
-    m_strFileTitle = AfxGetFileTitle(lpszPathName);
+    m_strFileTitle = lpszFileTitle;
     m_strFolder = FolderOf(lpszPathName);
     m_wndView.ResetScroll();
     return TRUE;
@@ -155,7 +155,7 @@ void CShellFrame::OnDropFiles(HDROP hDropInfo)
         DragQueryFile(hDropInfo, i, buffer.data(), static_cast<UINT>(buffer.size()));
         const CString path(buffer.data());
         if (IsBitmapName(path)) {
-            LoadFile(path);
+            LoadFile(path, AfxGetFileTitle(path));
             return;
         }
     }

@@ -27,9 +27,10 @@ public:
 
     // The image that the view shows and Save writes.
     virtual CRgbaImage& ShownImage() = 0;
-    // Loads the file as Load does once its dialog has given the path, from the command line or
-    // a drop as well: the reader's messages on refusal, the same title and state afterwards.
-    virtual void LoadFile(LPCTSTR lpszPathName) = 0;
+    // Loads the file as Load does once its dialog has given the path and the file title, from
+    // the command line or a drop as well (title: AfxGetFileTitle of the path): the reader's
+    // messages on refusal, the same title and state afterwards.
+    virtual void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) = 0;
 
     // The bars and the view, for the program's own part and for tests.
     CStatusBar& StatusBar() { return m_wndStatusBar; }
@@ -50,11 +51,11 @@ protected:
     afx_msg void OnDropFiles(HDROP hDropInfo);
 
     // The reader into `image`, the step of Load both programs share. True once the file is
-    // read: m_strFileTitle names it (the name without folder and last extension), the dialogs
+    // read: m_strFileTitle becomes lpszFileTitle, the dialogs
     // start in its folder, and the view shows the new picture from its first placement; the
     // window title and the drawing are left to the caller. A refused file changes nothing else
     // (the reader has said why).
-    BOOL ReadFile(CRgbaImage& image, LPCTSTR lpszPathName);
+    BOOL ReadFile(CRgbaImage& image, LPCTSTR lpszPathName, LPCTSTR lpszFileTitle);
 
     CStatusBar m_wndStatusBar;
     CToolBar m_wndToolBar;
