@@ -11,6 +11,7 @@
 
 #include <benchmark/benchmark.h>
 #include <spng.h>
+#include <zlib.h>
 
 #include <cmath>
 #include <cstdio>
@@ -161,6 +162,7 @@ void BM_PngEncodeByLibspng(benchmark::State& state)
     for (auto _ : state) {
         spng_ctx* ctx = spng_ctx_new(SPNG_CTX_ENCODER);
         spng_set_option(ctx, SPNG_ENCODE_TO_BUFFER, 1);
+        spng_set_option(ctx, SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);  // as impulse writes
         spng_ihdr ihdr{};
         ihdr.width = kWidth;
         ihdr.height = kHeight;

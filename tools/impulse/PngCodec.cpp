@@ -3,6 +3,7 @@
 #include "shared/image/LargeBuffer.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <cstring>
 #include <limits>
@@ -110,6 +111,10 @@ PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std
     ihdr.bit_depth = 8;
     ihdr.color_type = withAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
     int error = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    // Run-length matching only: on photographs, once the rows are filtered, the files come out
+    // within a few per cent of zlib's default strategy and three to eight times sooner.
+    if (error == SPNG_OK)
+        error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
     if (error == SPNG_OK)
         error = spng_set_ihdr(ctx.get(), &ihdr);
     if (error != SPNG_OK)
