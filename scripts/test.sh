@@ -23,14 +23,6 @@ run_tests build
 
 if $ci; then
   bash scripts/fuzz.sh 60
-  BUILD_TYPE=RelWithDebInfo bash scripts/build.sh build-asan -DENABLE_SANITIZERS=ON
-  # Allocation failures are part of what the tests check, so the allocator must return null
-  # instead of stopping the process.
-  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
-  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
-  LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
-    run_tests build-asan
-
   # The code that runs on several threads, under ThreadSanitizer: the pool, the operations' bands
   # and impulse's files sharing the pool (its tests run the instrumented impulse).
   tsan_tests=(unit_parallel unit_filter unit_noise tool_impulse)
@@ -39,4 +31,13 @@ if $ci; then
   for t in "${tsan_tests[@]}"; do
     TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/bin/$t" --gtest_brief=1
   done
+
+  # Last, so that CTest's summary ends the output.
+  BUILD_TYPE=RelWithDebInfo bash scripts/build.sh build-asan -DENABLE_SANITIZERS=ON
+  # Allocation failures are part of what the tests check, so the allocator must return null
+  # instead of stopping the process.
+  ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
+  UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
+  LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
+    run_tests build-asan
 fi
