@@ -326,7 +326,6 @@ int CFile::StartReplacement(int targetFd, const struct stat& target)
         DropNewFile();
         return kWriteInPlace;
     }
-    m_bKeepMode = true;
     m_mode = target.st_mode & 07777;
     return 0;
 }
@@ -475,7 +474,7 @@ BOOL CFile::CommitReplacement()
     if (m_bError)
         error = m_nSystemError;
     // Writing by someone other than root clears set-user-ID and set-group-ID bits.
-    else if (m_bKeepMode && ::fchmod(fd, m_mode) != 0)
+    else if (m_targetFd.IsOpen() && ::fchmod(fd, m_mode) != 0)
         error = errno;
     else if (::fsync(fd) != 0)
         error = errno;
@@ -536,5 +535,4 @@ void CFile::Discard()
     m_folderFd.Reset();
     m_name.clear();
     m_saving = Saving::no;
-    m_bKeepMode = false;
 }

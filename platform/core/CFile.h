@@ -105,8 +105,7 @@ private:
     std::string m_name;      // saving: the target's name in its folder
     std::string m_sibling;   // replacing: the new file's name while it has one
     int m_cleanupSlot = -1;  // replacing: the sibling's registration for removal on a signal
-    bool m_bKeepMode = false;  // replacing an existing file: its mode is given again at the commit
-    mode_t m_mode = 0;
+    mode_t m_mode = 0;       // replacing an existing file: its mode, given again at the commit
     off_t m_end = 0;         // in place: the end of the data written
     bool m_bError = false;
     int m_nSystemError = 0;
