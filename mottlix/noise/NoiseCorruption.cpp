@@ -102,10 +102,7 @@ void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t leve
             CorruptRun(source.m_pData + begin(band), shown.m_pData + begin(band), begin(band + 1) - begin(band), level,
                        bandGenerator, kernelRun);
         };
-        if (bands == 1)
-            corruptBand(0);
-        else
-            threads.pool->Run(bands, threads.threads, corruptBand);
+        threads.Run(bands, corruptBand);
         generator.Skip(count);
         return;
     }

@@ -169,10 +169,7 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
         const std::int32_t last = b + 1 < bands ? firstRow(b + 1) : height;
         rows.Filter(ringOf(b), firstRow(b), last, b + 1 < bands ? ringOf(b) + 3 * stride : nullptr);
     };
-    if (bands == 1)
-        filterBand(0);
-    else
-        threads.pool->Run(static_cast<std::size_t>(bands), threads.threads, filterBand);
+    threads.Run(static_cast<std::size_t>(bands), filterBand);
     if (block != local)
         allocator.Free(block);
     return true;

@@ -6,6 +6,7 @@
 
 #include "shared/parallel/CThreadPool.h"
 
+#include <cstddef>
 #include <cstdint>
 
 struct ThreadUse
@@ -25,4 +26,17 @@ struct ThreadUse
 
     // How many bands a picture is cut into, before limiting by its rows: 1 for the caller alone.
     unsigned Bands() const;
+
+    // task(i) for every i in [0, count): on the caller's thread alone without a pool, else on
+    // the pool's threads as CThreadPool::Run gives them.
+    template <class Task>
+    void Run(std::size_t count, const Task& task) const
+    {
+        if (pool == nullptr) {
+            for (std::size_t i = 0; i < count; ++i)
+                task(i);
+        } else {
+            pool->Run(count, threads, task);
+        }
+    }
 };
