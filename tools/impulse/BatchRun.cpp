@@ -2,8 +2,8 @@
 
 #include "mottlix/noise/NoiseCorruption.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "shared/parallel/CThreadPool.h"
 #include "tools/impulse/BatchReport.h"
-#include "tools/impulse/FileScheduler.h"
 #include "tools/impulse/NoiseStart.h"
 
 #include <cstdio>
@@ -182,8 +182,13 @@ int RunBatch(const Request& request)
     }
     const std::vector<FileTask> tasks = PlanTasks(request, inputs);
     CBatchReport report(tasks.size(), request.Batch() && !request.quiet && ::isatty(STDERR_FILENO) == 1);
-    RunForEachFile(tasks.size(), request.jobs == 0 ? ProcessorCount() : request.jobs,
-                   [&](std::size_t i) { Process(request, tasks[i], report); });
+    // Files go to the pool that the operations cut a large picture's bands onto, so files and
+    // bands together never run more threads than there are processors (a file's bands run on its
+    // own thread while every worker has a file). No output depends on it: each file is worked on
+    // alone, and bands give the pixels one pass would.
+    CThreadPool& pool = CThreadPool::Shared();
+    pool.Run(tasks.size(), request.jobs == 0 ? pool.Threads() : request.jobs,
+             [&](std::size_t i) { Process(request, tasks[i], report); });
     report.Finish();
     return report.FailedCount() == 0 ? kSuccess : kFailure;
 }
