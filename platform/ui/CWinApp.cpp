@@ -264,13 +264,18 @@ LPCTSTR AfxRegisterWndClass(UINT nClassStyle, HCURSOR hCursor, HBRUSH hbrBackgro
 
 HCURSOR LoadCursor(void* hInstance, LPCTSTR lpCursorName)
 {
-    static HCURSOR__ cursors[] = {{Qt::ArrowCursor}, {Qt::OpenHandCursor}, {Qt::ClosedHandCursor}};
-    static const LPCTSTR names[] = {IDC_ARROW, AFX_IDC_OPENHAND, AFX_IDC_CLOSEDHAND};
+    struct NamedCursor
+    {
+        LPCTSTR name;
+        HCURSOR__ cursor;
+    };
+    static NamedCursor cursors[] = {
+        {IDC_ARROW, {Qt::ArrowCursor}}, {AFX_IDC_OPENHAND, {Qt::OpenHandCursor}}, {AFX_IDC_CLOSEDHAND, {Qt::ClosedHandCursor}}};
     if (hInstance || !lpCursorName)
         return nullptr;
-    for (std::size_t i = 0; i < std::size(names); ++i)
-        if (std::u16string_view(lpCursorName) == std::u16string_view(names[i]))
-            return &cursors[i];
+    for (NamedCursor& named : cursors)
+        if (std::u16string_view(lpCursorName) == std::u16string_view(named.name))
+            return &named.cursor;
     return nullptr;
 }
 
