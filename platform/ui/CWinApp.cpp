@@ -1,5 +1,6 @@
 #include "platform/ui/CWinApp.h"
 
+#include "platform/core/ProcessStart.h"
 #include "platform/ui/AfxDisplay.h"
 #include "platform/ui/AfxQt.h"
 #include "platform/ui/CCommandLineInfo.h"
@@ -231,7 +232,11 @@ int AfxWinMain(int argc, char* argv[])
     char* qtArgv[] = {argc > 0 && argv[0] ? argv[0] : const_cast<char*>(name.c_str()), nullptr};
     std::optional<CQtMessageHold> hold(std::in_place);
     hold->ExitOnFatal(cannotStart);
+    // The toolkit's threads start here and keep the mask they start with: signals for the
+    // process reach the program's own thread, where a save's cleanup is sure to run.
+    std::optional<SignalsHeldForNewThreads> signalsHeld(std::in_place);
     QApplication application(qtArgc, qtArgv);
+    signalsHeld.reset();
     hold.reset();
 
     int result = 1;

@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include <sys/resource.h>
 #include <unistd.h>
 
 namespace {
@@ -142,6 +143,50 @@ TEST_F(CommandTest, SaveOffersTheFileTitleWithTheSuffixAndWritesTheShownImage)
     Command(ID_FILE_SAVE);
     EXPECT_EQ(presenter.asked.size(), 1u);
     EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+}
+
+// A save beyond the file-size limit (SIGXFSZ ignored, as the programs' entry leaves it) is a
+// failed write like any other: the writer's message, and no file touched or left.
+TEST_F(CommandTest, ASaveBeyondTheFileSizeLimitFailsAndLeavesTheOldFile)
+{
+    CRgbaImage picture;
+    MakeF(picture, 64, 48);  // 9270 bytes
+    Load(WriteBmp("p.bmp", picture));
+    const Bytes old(3000, 0x5A);
+    WriteAll(dir.Path("old.bmp"), old);
+    struct Case
+    {
+        const char* name;
+        bool exists;
+    };
+    const Case cases[] = {{"old.bmp", true}, {"new.bmp", false}};
+    // An ASSERT ends the row, not the test.
+    const auto refused = [&](const Case& c) {
+        const auto before = std::distance(std::filesystem::directory_iterator(dir.path()), {});
+        presenter.asked.clear();
+        presenter.script.push_back({IDOK, dir.Path(c.name), 0});
+        rlimit unlimited {};
+        ASSERT_EQ(::getrlimit(RLIMIT_FSIZE, &unlimited), 0);
+        rlimit limited = unlimited;
+        limited.rlim_cur = 4096;
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+        Command(ID_FILE_SAVE);
+        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &unlimited), 0);
+
+        ASSERT_EQ(presenter.asked.size(), 2u);
+        EXPECT_EQ(presenter.asked[1].kind, "message");
+        EXPECT_EQ(presenter.asked[1].text, "Cannot write a file!");
+        EXPECT_EQ(presenter.asked[1].type, MB_ICONERROR);
+        EXPECT_EQ(std::filesystem::exists(dir.Path(c.name)), c.exists);
+        if (c.exists) {
+            EXPECT_EQ(ReadAll(dir.Path(c.name)), old);
+        }
+        EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), before);
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        refused(c);
+    }
 }
 
 TEST_F(CommandTest, BackgroundOpensOnTheCurrentColourAndRedrawsAtOnce)

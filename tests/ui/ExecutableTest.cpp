@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <functional>
 #include <set>
 #include <string>
@@ -106,10 +107,13 @@ int WaitForExit(pid_t pid)
 class RunningProgram
 {
 public:
-    RunningProgram(const char* path, const std::string& folder, const std::vector<std::string>& arguments = {})
+    RunningProgram(const char* path, const std::string& folder, const std::vector<std::string>& arguments = {},
+                   bool withoutStandardDescriptors = false)
     {
         m_pid = fork();
         if (m_pid == 0) {
+            for (int fd = 0; withoutStandardDescriptors && fd <= 2; ++fd)
+                close(fd);
             if (chdir(folder.c_str()) == 0)
                 Exec(path, arguments);
             _exit(127);
@@ -245,6 +249,54 @@ TEST_P(ExecutableTest, ShowsItsTitledWindowAndExitsFromTheFileMenu)
     // Alt+F opens File, X chooses E&xit.
     EXPECT_TRUE(ChooseFromMenu(pid, window, "alt+f", "x")) << "no File menu";
     EXPECT_EQ(WaitForExit(pid), 0) << "still running after File > Exit, or failed";
+}
+
+// A signal mask as /proc shows it (SigIgn, SigBlk, ...) for the process or one of its threads.
+unsigned long long SignalMask(const std::string& statusPath, const std::string& field)
+{
+    std::ifstream status(statusPath);
+    for (std::string line; std::getline(status, line);)
+        if (line.rfind(field + ":", 0) == 0)
+            return std::stoull(line.substr(field.size() + 1), nullptr, 16);
+    return 0;
+}
+
+bool InMask(unsigned long long mask, int signal)
+{
+    return ((mask >> (signal - 1)) & 1) != 0;
+}
+
+// Started with stdin, stdout and stderr closed, the program gives them /dev/null before any
+// file of its own could take their numbers; a write beyond the file-size limit fails as a
+// write; the toolkit's event thread leaves the signals meant for the process to the program's
+// own thread.
+TEST_P(ExecutableTest, StartsWithTheStandardDescriptorsTheSignalsAndTheThreadsPrepared)
+{
+    ASSERT_NE(std::getenv("DISPLAY"), nullptr);
+    const Program program = GetParam();
+    TempDir dir;
+    RunningProgram running(program.path, dir.path(), {}, true);
+    ASSERT_TRUE(running.Started());
+    ASSERT_FALSE(WaitForWindow(program.title).empty());
+    const std::string proc = "/proc/" + std::to_string(running.Pid());
+    for (int fd = 0; fd <= 2; ++fd)
+        EXPECT_EQ(std::filesystem::read_symlink(proc + "/fd/" + std::to_string(fd)), "/dev/null") << fd;
+    EXPECT_TRUE(InMask(SignalMask(proc + "/status", "SigIgn"), SIGXFSZ));
+
+    bool eventThreadSeen = false;
+    for (const auto& task : std::filesystem::directory_iterator(proc + "/task")) {
+        std::ifstream commFile(task.path() / "comm");
+        std::string comm;
+        std::getline(commFile, comm);
+        const unsigned long long blocked = SignalMask(task.path() / "status", "SigBlk");
+        const bool mainThread = task.path().filename() == std::to_string(running.Pid());
+        if (!mainThread && comm != "QXcbEventQueue")
+            continue;
+        eventThreadSeen = eventThreadSeen || !mainThread;
+        for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGXFSZ, SIGPIPE})
+            EXPECT_EQ(InMask(blocked, signal), !mainThread) << comm << " " << signal;
+    }
+    EXPECT_TRUE(eventThreadSeen);
 }
 
 // How a run of the program ended: exit status (-1: still running after the deadline, then

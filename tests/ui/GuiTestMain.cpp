@@ -1,6 +1,7 @@
-// The main of the window tests: a real QApplication and the layer's start-up, as the
-// programs' entry prepares them, then the tests. Listing the tests needs no display.
+// The main of the window tests: the process, a real QApplication and the layer's start-up,
+// as the programs' entry prepares them, then the tests. Listing the tests needs no display.
 
+#include "platform/core/ProcessStart.h"
 #include "platform/ui/CWinApp.h"
 
 #include <gtest/gtest.h>
@@ -33,6 +34,7 @@ void PinGlDrivers()
 
 int main(int argc, char* argv[])
 {
+    PrepareProcess();
     ::testing::InitGoogleTest(&argc, argv);
     if (GTEST_FLAG_GET(list_tests))
         return RUN_ALL_TESTS();

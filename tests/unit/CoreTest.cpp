@@ -1,15 +1,20 @@
 #include "platform/core/AfxMessageBox.h"
 #include "platform/core/CFile.h"
 #include "platform/core/CString.h"
+#include "platform/core/ProcessStart.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <csignal>
 #include <filesystem>
+#include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -252,4 +257,53 @@ TEST_F(CFileTest, AFailedWriteIsToldByTheCommit)
     ASSERT_EQ(::waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("big")));
+}
+
+// A program started with standard descriptors closed gets /dev/null on them, so that no file it
+// opens takes their numbers; the open ones stay as they were. A write beyond the file-size limit
+// fails instead of ending the process.
+TEST(PrepareProcess, FillsClosedStandardDescriptorsAndIgnoresTheFileSizeSignal)
+{
+    TempDir dir;
+    struct stat null {};
+    ASSERT_EQ(::stat("/dev/null", &null), 0);
+    // The child's answer: 0, or what went wrong.
+    enum Wrong { kNone, kNotNull, kNotReadWrite, kOpenOneChanged, kLowNumber, kNoFailure };
+    const std::vector<std::vector<int>> closings = {{0, 1, 2}, {2}, {1}, {0, 2}};
+    for (const std::vector<int>& closed : closings) {
+        SCOPED_TRACE(testing::PrintToString(closed));
+        const int code = RunInChild([&] {
+            // The open ones are a file of the test's, so a change is seen.
+            const int kept = ::open(dir.Path("kept").c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+            for (int fd = 0; fd <= 2; ++fd)
+                ::dup2(kept, fd);
+            ::close(kept);
+            for (int fd : closed)
+                ::close(fd);
+            std::signal(SIGXFSZ, SIG_DFL);
+            PrepareProcess();
+            for (int fd = 0; fd <= 2; ++fd) {
+                struct stat st {};
+                if (::fstat(fd, &st) != 0)
+                    return static_cast<int>(kNotNull);
+                const bool isNull = S_ISCHR(st.st_mode) && st.st_rdev == null.st_rdev;
+                const bool wasClosed = std::find(closed.begin(), closed.end(), fd) != closed.end();
+                if (wasClosed && !isNull)
+                    return static_cast<int>(kNotNull);
+                if (wasClosed && (::fcntl(fd, F_GETFL) & O_ACCMODE) != O_RDWR)
+                    return static_cast<int>(kNotReadWrite);
+                if (!wasClosed && isNull)
+                    return static_cast<int>(kOpenOneChanged);
+            }
+            const int opened = ::open(dir.Path("big").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
+            if (opened < 3)
+                return static_cast<int>(kLowNumber);
+            const rlimit limit{16, 16};
+            ::setrlimit(RLIMIT_FSIZE, &limit);
+            const char data[32] = {};
+            const bool refused = ::write(opened, data, sizeof data) == 16 && ::write(opened, data, 16) < 0 && errno == EFBIG;
+            return static_cast<int>(refused ? kNone : kNoFailure);
+        });
+        EXPECT_EQ(code, kNone);
+    }
 }
