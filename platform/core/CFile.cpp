@@ -60,7 +60,7 @@ public:
     {
         sigset_t held;
         sigemptyset(&held);
-        for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGXFSZ})
+        for (int signal : SiblingCleanup::kSignals)
             sigaddset(&held, signal);
         ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
     }
@@ -94,22 +94,29 @@ std::string SiblingName(int folder, const std::string& name, int attempt)
 }
 
 // Makes a hidden sibling of name with make(sibling) (true when made, errno set otherwise),
-// trying other names while one is taken, and registers it for removal on a signal. The signals
-// stay blocked in this thread from the making to the registration, so the file never exists
-// here unregistered. 0 or the errno value.
+// trying other names while one is taken, and registers it for removal on a signal. Its slot is
+// claimed before the file is made and armed after, with the signals blocked in this thread all
+// along, so that a handler on another thread never misses a file that exists. EINTR when the
+// process is ending by a signal: no file is made then. 0 or the errno value.
 template <class Make>
 int MakeSibling(int folder, const std::string& name, std::string& sibling, int& cleanupSlot, Make make)
 {
     for (int attempt = 0; attempt < 100; ++attempt) {
         const std::string candidate = SiblingName(folder, name, attempt);
         const CleanupSignalsHeld held;
+        const int slot = SiblingCleanup::Claim(folder, candidate.c_str());
+        if (slot == SiblingCleanup::kEnding)
+            return EINTR;
         if (make(candidate.c_str())) {
+            SiblingCleanup::Arm(slot);
             sibling = candidate;
-            cleanupSlot = SiblingCleanup::Add(folder, candidate.c_str());
+            cleanupSlot = slot;
             return 0;
         }
-        if (errno != EEXIST)
-            return errno;
+        const int error = errno;
+        SiblingCleanup::Remove(slot);
+        if (error != EEXIST)
+            return error;
     }
     return EEXIST;
 }

@@ -15,13 +15,13 @@
 //
 // - Replacing (the usual way): the new data goes into a new file in the target's folder,
 //   unnamed (O_TMPFILE) where the file system allows it, otherwise a hidden sibling created
-//   for the owner alone and removed again on SIGINT, SIGTERM, SIGHUP and SIGXFSZ
-//   (SiblingCleanup). Before a byte is written it gets the target's owner, group, extended
-//   attributes (ACLs among them) and mode, so it is never readable by anyone the target keeps
-//   out. Close syncs it, renames it over the target and syncs the folder; a failure leaves the
-//   target exactly as it was. A link is saved through: the file it names is replaced (or
-//   created, when missing) and the link is kept. A new file gets what the folder and the umask
-//   give any new file.
+//   for the owner alone and removed again when a signal ends the process (SiblingCleanup).
+//   Before a byte is written it gets the target's owner, group, extended attributes (ACLs
+//   among them) and mode, so it is never readable by anyone the target keeps out. Close syncs
+//   it, renames it over the target and syncs the folder; a failure leaves the target exactly
+//   as it was. A link is saved through: the file it names is replaced (or created, when
+//   missing) and the link is kept. A new file gets what the folder and the umask give any new
+//   file.
 //
 // - In place, where a new file could not be the same file: the target has more than one hard
 //   link, its owner, group or an attribute cannot be given to a new file, or its folder cannot
@@ -80,7 +80,8 @@ public:
     // folder, EINVAL for another kind of file that is not a regular one (device, FIFO, socket)
     // or for open flags or a seek origin we do not serve, EACCES for a link the protected-links
     // rule refuses, EWOULDBLOCK for a file held by another opener, EILSEQ for a name that
-    // stands for no bytes, EBADF for a call on a file not open for it.
+    // stands for no bytes, EBADF for a call on a file not open for it, EINTR for a save begun
+    // while a signal is ending the process.
     int GetSystemError() const { return m_nSystemError; }
 
 private:

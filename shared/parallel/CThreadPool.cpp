@@ -2,7 +2,10 @@
 
 #include <algorithm>
 #include <atomic>
+#include <csignal>
 #include <exception>
+#include <initializer_list>
+#include <pthread.h>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -30,6 +33,15 @@ struct CThreadPool::Job
 
 CThreadPool::CThreadPool(unsigned threads)
 {
+    // Workers start with every signal blocked but those a fault of their own raises, so that a
+    // signal for the process (an interrupt, a hang-up, ...) is handled by a thread of the
+    // program's, never in the middle of a task; a write beyond a limit or into a closed pipe
+    // fails there instead of ending the process.
+    sigset_t held, previous;
+    sigfillset(&held);
+    for (int fault : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP})
+        sigdelset(&held, fault);
+    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
     try {
         m_workers.reserve(threads > 1 ? threads - 1 : 0);
         for (unsigned t = 1; t < threads; ++t)
@@ -37,6 +49,7 @@ CThreadPool::CThreadPool(unsigned threads)
     } catch (const std::exception&) {
         // No more threads to be had: those made share the work with the callers.
     }
+    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 CThreadPool::~CThreadPool()

@@ -6,7 +6,8 @@
 // A pool never runs more threads than it was made for: a call gets only workers that are idle
 // when it starts or that fall idle while it runs, and none at all while every worker is busy.
 // So calls may nest (a task that calls Run borrows only what is left), and callers on several
-// threads share the workers. Nothing is allocated per call.
+// threads share the workers. Nothing is allocated per call. Workers take no signals meant for
+// the process: those go to the callers' threads.
 
 #include <condition_variable>
 #include <cstddef>

@@ -1,5 +1,6 @@
 #include "tests/support/SimulatedFileSystem.h"
 
+#include <atomic>
 #include <cerrno>
 #include <cstdarg>
 #include <fcntl.h>
@@ -10,6 +11,7 @@
 int SimulatedFileSystem::lockError = 0;
 bool SimulatedFileSystem::unnamedFiles = true;
 unsigned SimulatedFileSystem::createdModes = 0;
+void (*SimulatedFileSystem::created)(const char*) = nullptr;
 
 extern "C" int flock(int fd, int operation)
 {
@@ -28,11 +30,18 @@ extern "C" int openat(int folder, const char* path, int flags, ...)
         va_start(args, flags);
         mode = static_cast<mode_t>(va_arg(args, unsigned));
         va_end(args);
-        SimulatedFileSystem::createdModes |= mode & 07777;
+        // Saves may run on several threads at once.
+        std::atomic_ref<unsigned>(SimulatedFileSystem::createdModes).fetch_or(mode & 07777);
     }
     if ((flags & O_TMPFILE) == O_TMPFILE && !SimulatedFileSystem::unnamedFiles) {
         errno = EOPNOTSUPP;
         return -1;
     }
-    return static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+    const int fd = static_cast<int>(::syscall(SYS_openat, folder, path, flags, mode));
+    if (fd >= 0 && (flags & O_CREAT) != 0 && SimulatedFileSystem::created != nullptr) {
+        const int error = errno;
+        SimulatedFileSystem::created(path);
+        errno = error;
+    }
+    return fd;
 }

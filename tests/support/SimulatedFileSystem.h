@@ -13,4 +13,7 @@ struct SimulatedFileSystem
     static bool unnamedFiles;
     // The permission bits of every file created through openat so far, or-ed together.
     static unsigned createdModes;
+    // When set: called after each openat with O_CREAT that succeeded (a file made by name),
+    // on the thread that made it, before openat returns.
+    static void (*created)(const char* name);
 };

@@ -1,7 +1,7 @@
 // How saves and loads treat the user's files: who may read them, owners, hard and symbolic
-// links, locks, names that are not UTF-8, and saves ended by a signal. Every save runs in a
-// child process, as the user the case names; cases that need other users, or mounts of their
-// own, are skipped where the machine does not allow them.
+// links, locks, names that are not UTF-8, and saves ended by a signal, on one thread or on
+// several at once. Every save runs in a child process, as the user the case names; cases that
+// need other users, or mounts of their own, are skipped where the machine does not allow them.
 
 #include "platform/core/CFile.h"
 #include "tests/support/ChildProcess.h"
@@ -12,10 +12,15 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <atomic>
 #include <csignal>
 #include <cstring>
 #include <filesystem>
 #include <functional>
+#include <set>
+#include <thread>
+
+#include <pthread.h>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <sys/xattr.h>
@@ -151,6 +156,105 @@ std::function<int(const Scene&)> SignalledDuringSave(int signal, bool programHan
         });
     };
 }
+
+// Several threads save at once through named siblings, each to a file of its own; one of them
+// sends the signal just after it has made a sibling, before that save is armed for removal,
+// and keeps the sibling so until the handler has begun (a save on another thread is refused),
+// or the process has ended.
+namespace amid {
+
+enum class Receiver { process, startingThread, anotherSaver };
+
+constexpr int kSavers = 4;
+constexpr int kMadeBeforeTheSignal = 8;  // every saver is under way by then
+const Bytes kSaved(4096, 0x42);
+
+int g_signal = 0;
+Receiver g_receiver{};
+pthread_t g_starter;
+pthread_t g_savers[kSavers];
+std::atomic<int> g_made{0};
+std::atomic<bool> g_refused{false};
+thread_local int t_saver = -1;
+
+std::string Copy(const std::string& folder, int saver)
+{
+    return folder + "/copy" + std::to_string(saver) + ".bmp";
+}
+
+void SignalWhileMade(const char*)
+{
+    if (t_saver < 0 || g_made.fetch_add(1) != kMadeBeforeTheSignal)
+        return;
+    if (g_receiver == Receiver::process)
+        ::kill(::getpid(), g_signal);
+    else
+        ::pthread_kill(g_receiver == Receiver::startingThread ? g_starter : g_savers[(t_saver + 1) % kSavers], g_signal);
+    // Bounded: a handler that neither ends the process nor refuses a save fails the case.
+    for (int i = 0; i < 10000 && !g_refused.load(); ++i)
+        ::usleep(1000);
+}
+
+void SaveRepeatedly(const std::string& target)
+{
+    for (int round = 0; round < 500; ++round) {
+        CFile file;
+        if (!file.Open(CString::FromUtf8(target), CFile::modeCreate | CFile::modeWrite)) {
+            if (file.GetSystemError() == EINTR)
+                g_refused = true;
+            continue;
+        }
+        file.Write(kSaved.data(), static_cast<UINT>(kSaved.size()));
+        file.Close();
+    }
+}
+
+std::function<int(const Scene&)> SignalledAmidSaves(int signal, Receiver receiver)
+{
+    return [signal, receiver](const Scene& s) {
+        return RunInChild([&] {
+            g_signal = signal;
+            g_receiver = receiver;
+            g_starter = ::pthread_self();
+            SimulatedFileSystem::created = SignalWhileMade;
+            std::atomic<bool> go{false};
+            std::vector<std::thread> savers;
+            for (int i = 0; i < kSavers; ++i) {
+                savers.emplace_back([&, i] {
+                    t_saver = i;
+                    while (!go)
+                        std::this_thread::yield();
+                    SaveRepeatedly(Copy(s.folder, i));
+                });
+                g_savers[i] = savers.back().native_handle();
+            }
+            go = true;
+            for (std::thread& saver : savers)
+                saver.join();
+            return static_cast<int>(kOtherEnd);
+        });
+    };
+}
+
+// Each file in the folder is the old picture or a finished save: no sibling is left.
+void NoSiblingRemains(const Scene& s)
+{
+    std::set<std::string> copies;
+    for (int i = 0; i < kSavers; ++i)
+        copies.insert(Copy(s.folder, i));
+    EXPECT_EQ(ReadAll(s.target), s.old);
+    for (const std::string& name : Entries(s.folder)) {
+        const std::string path = s.folder + "/" + name;
+        if (path == s.target)
+            continue;
+        if (copies.count(path) == 0)
+            ADD_FAILURE() << "left behind: " << name;
+        else
+            EXPECT_EQ(ReadAll(path), kSaved) << name;
+    }
+}
+
+}  // namespace amid
 
 void OldFileAloneRemains(const Scene& s)
 {
@@ -377,6 +481,12 @@ const SaveCase kSaveCases[] = {
      [](Scene& s) { s.act = SignalledDuringSave(SIGHUP); }, OldFileAloneRemains},
     {"ProgramsOwnHandlerRunsAfterTheSiblingIsRemoved", Needs::nothing, false, 42,
      [](Scene& s) { s.act = SignalledDuringSave(SIGTERM, true); }, OldFileAloneRemains},
+    {"InterruptForTheProcessAmidSavesOnSeveralThreadsLeavesNoSibling", Needs::nothing, false, 128 + SIGINT,
+     [](Scene& s) { s.act = amid::SignalledAmidSaves(SIGINT, amid::Receiver::process); }, amid::NoSiblingRemains},
+    {"TermForTheStartingThreadAmidSavesOnSeveralThreadsLeavesNoSibling", Needs::nothing, false, 128 + SIGTERM,
+     [](Scene& s) { s.act = amid::SignalledAmidSaves(SIGTERM, amid::Receiver::startingThread); }, amid::NoSiblingRemains},
+    {"HangUpForAnotherSavingThreadLeavesNoSibling", Needs::nothing, false, 128 + SIGHUP,
+     [](Scene& s) { s.act = amid::SignalledAmidSaves(SIGHUP, amid::Receiver::anotherSaver); }, amid::NoSiblingRemains},
     {"TargetTheSaverMayNotWriteIsRefused", Needs::root, true, kCannotOpen,
      [](Scene& s) {
          Own(s.target, kMember, kMember, 0444);
@@ -440,6 +550,44 @@ TEST_P(FileSave, KeepsWhatTheUserExpects)
 
 INSTANTIATE_TEST_SUITE_P(Cases, FileSave, testing::ValuesIn(kSaveCases),
                          [](const testing::TestParamInfo<SaveCase>& info) { return std::string(info.param.name); });
+
+// A child forked while another thread is registering a save has no such thread: its handler
+// does not wait for it, and a signal ends the child at once.
+TEST(SaveRegistration, AChildForkedMeanwhileEndsOnItsSignal)
+{
+#if defined(__SANITIZE_THREAD__)
+    GTEST_SKIP() << "ThreadSanitizer runs no signal handler in a child forked from several threads";
+#endif
+    TempDir dir;
+    static std::atomic<int> stage{0};  // 1: a save is between its claim and its arming; 2: the child ended
+    const int code = RunInChild([&] {
+        SimulatedFileSystem::unnamedFiles = false;
+        SimulatedFileSystem::created = [](const char*) {
+            stage = 1;
+            for (int i = 0; i < 10000 && stage != 2; ++i)
+                ::usleep(1000);
+        };
+        std::thread saver([&] {
+            CFile file;
+            file.Open(CString::FromUtf8(dir.Path("picture.bmp")), CFile::modeCreate | CFile::modeWrite);
+        });
+        while (stage != 1)
+            std::this_thread::yield();
+        // The alarm bounds a child that waits for the missing thread.
+        const int child = RunInChild([] {
+            ::alarm(10);
+            ::raise(SIGINT);
+            for (;;)
+                ::pause();
+            return 0;
+        });
+        stage = 2;
+        saver.join();
+        return child;
+    });
+    EXPECT_EQ(code, 128 + SIGINT);
+    EXPECT_EQ(Entries(dir.path()), std::vector<std::string>{});
+}
 
 struct ReadCase
 {

@@ -6,7 +6,10 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <csignal>
+#include <latch>
 #include <mutex>
+#include <pthread.h>
 #include <set>
 #include <thread>
 #include <vector>
@@ -110,6 +113,46 @@ TEST(ThreadPool, NestedAndConcurrentCallsNeverRunMoreThreadsThanThePoolHas)
     other.join();
     EXPECT_EQ(sharedRuns, 60);
     EXPECT_LE(shared.most.load(), 4);
+}
+
+// Signals for the process go to the callers' threads, never to a worker in the middle of a
+// task; the faults a worker itself may raise still reach it, and the caller's mask is its own.
+TEST(ThreadPool, WorkersBlockTheSignalsMeantForTheProcess)
+{
+    sigset_t callerBefore;
+    ASSERT_EQ(::pthread_sigmask(SIG_SETMASK, nullptr, &callerBefore), 0);
+    ASSERT_EQ(sigismember(&callerBefore, SIGINT), 0);
+    CThreadPool pool(4);
+    sigset_t callerAfter;
+    ::pthread_sigmask(SIG_SETMASK, nullptr, &callerAfter);
+    for (int signal = 1; signal < NSIG; ++signal)
+        EXPECT_EQ(sigismember(&callerAfter, signal), sigismember(&callerBefore, signal)) << signal;
+
+    // Each task waits for all the others: four tasks, four threads.
+    std::latch together(4);
+    std::mutex mutex;
+    std::vector<std::pair<std::thread::id, sigset_t>> masks;
+    pool.Run(4, 4, [&](std::size_t) {
+        sigset_t mask;
+        ::pthread_sigmask(SIG_SETMASK, nullptr, &mask);
+        {
+            std::lock_guard lock(mutex);
+            masks.emplace_back(std::this_thread::get_id(), mask);
+        }
+        together.arrive_and_wait();
+    });
+    ASSERT_EQ(masks.size(), 4u);
+    int workers = 0;
+    for (const auto& [id, mask] : masks) {
+        if (id == std::this_thread::get_id())
+            continue;
+        ++workers;
+        for (int signal : {SIGHUP, SIGINT, SIGTERM, SIGQUIT, SIGXFSZ, SIGPIPE, SIGUSR1})
+            EXPECT_EQ(sigismember(&mask, signal), 1) << signal;
+        for (int signal : {SIGSEGV, SIGBUS, SIGFPE, SIGILL})
+            EXPECT_EQ(sigismember(&mask, signal), 0) << signal;
+    }
+    EXPECT_EQ(workers, 3);
 }
 
 TEST(ThreadUse, SmallPicturesStayOnTheCallersThread)
