@@ -2,6 +2,7 @@
 
 #include <spng.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <random>
@@ -153,4 +154,25 @@ std::vector<PngChunk> PngChunks(const Bytes& file)
         at += 12 + chunk.length;
     }
     return chunks;
+}
+
+Bytes MakePngChunk(const char* type, const Bytes& data)
+{
+    Bytes chunk(data.size() + 12);
+    const auto put32 = [&](std::size_t at, std::uint32_t value) {
+        for (std::size_t i = 0; i < 4; ++i)
+            chunk[at + i] = static_cast<std::uint8_t>(value >> (24 - 8 * i));
+    };
+    put32(0, static_cast<std::uint32_t>(data.size()));
+    std::memcpy(&chunk[4], type, 4);
+    std::copy(data.begin(), data.end(), chunk.begin() + 8);
+    // PNG's CRC-32 over type and data, bit by bit: written apart from the codec's.
+    std::uint32_t crc = 0xFFFFFFFFu;
+    for (std::size_t i = 4; i < chunk.size() - 4; ++i) {
+        crc ^= chunk[i];
+        for (int bit = 0; bit < 8; ++bit)
+            crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
+    }
+    put32(chunk.size() - 4, crc ^ 0xFFFFFFFFu);
+    return chunk;
 }

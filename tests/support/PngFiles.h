@@ -31,3 +31,6 @@ struct PngChunk
     char type[5];
 };
 std::vector<PngChunk> PngChunks(const Bytes& file);
+
+// A whole chunk (length, type, data, CRC) for a test to splice into a file.
+Bytes MakePngChunk(const char* type, const Bytes& data);

@@ -5,7 +5,9 @@
 #include "tests/support/PngFiles.h"
 
 #include <gtest/gtest.h>
+#include <spng.h>
 
+#include <cstdlib>
 #include <string>
 
 namespace {
@@ -13,6 +15,24 @@ namespace {
 Bytes ValidPng(std::vector<std::uint32_t>& expected)
 {
     return MakePng({2, 8, false, false, 23, 17, 5}, expected);
+}
+
+// `file` with `count` bytes at `at` replaced by `with`.
+Bytes Replaced(const Bytes& file, std::size_t at, std::size_t count, const Bytes& with)
+{
+    Bytes result(file.begin(), file.begin() + static_cast<std::ptrdiff_t>(at));
+    result.insert(result.end(), with.begin(), with.end());
+    result.insert(result.end(), file.begin() + static_cast<std::ptrdiff_t>(at + count), file.end());
+    return result;
+}
+
+const PngChunk& Find(const std::vector<PngChunk>& chunks, const std::string& type)
+{
+    for (const auto& chunk : chunks) {
+        if (chunk.type == type)
+            return chunk;
+    }
+    std::abort();  // the test's own file lacks a chunk it was made with
 }
 
 }  // namespace
@@ -54,25 +74,27 @@ TEST(PngCodec, ReadsEveryColourTypeDepthAndInterlaceAsRawSamples)
     }
 }
 
-TEST(PngCodec, RefusesBrokenFilesWithAReason)
+// The reason is libspng's own words for the fault, never the "non-recoverable state" that a
+// call after an unchecked failure answers.
+TEST(PngCodec, RefusesBrokenFilesWithLibspngsReason)
 {
     std::vector<std::uint32_t> expected;
     const Bytes valid = ValidPng(expected);
     const std::vector<PngChunk> chunks = PngChunks(valid);
-    ASSERT_GE(chunks.size(), 3u);
-    const PngChunk& ihdr = chunks[0];
-    std::size_t idat = 0;
-    for (const auto& chunk : chunks) {
-        if (std::string(chunk.type) == "IDAT")
-            idat = chunk.offset;
-    }
-    ASSERT_NE(idat, 0u);
+    const PngChunk& ihdr = Find(chunks, "IHDR");
+    const PngChunk& gama = Find(chunks, "gAMA");
+    const PngChunk& idat = Find(chunks, "IDAT");
+    const PngChunk& iend = Find(chunks, "IEND");
+    const Bytes palette = MakePng({3, 8, false, false, 23, 17, 5}, expected);
+    const std::vector<PngChunk> paletteChunks = PngChunks(palette);
+    const PngChunk& plte = Find(paletteChunks, "PLTE");
 
     struct Case
     {
         const char* name;
         Bytes file;
         PngResult result;
+        int error;  // libspng's code for the fault
     };
     auto cut = [&](std::size_t size) { return Bytes(valid.begin(), valid.begin() + static_cast<std::ptrdiff_t>(size)); };
     auto flipped = [&](std::size_t at) {
@@ -80,16 +102,27 @@ TEST(PngCodec, RefusesBrokenFilesWithAReason)
         file[at] ^= 0x5A;
         return file;
     };
+    const Bytes ihdrChunk(valid.begin() + static_cast<std::ptrdiff_t>(ihdr.offset),
+                          valid.begin() + static_cast<std::ptrdiff_t>(gama.offset));
     const Case cases[] = {
-        {"empty", {}, PngResult::NotPng},
-        {"signature only, damaged", flipped(3), PngResult::NotPng},
-        {"signature alone", cut(8), PngResult::Damaged},
-        {"ends inside IHDR", cut(ihdr.offset + 12), PngResult::Damaged},
-        {"IHDR width byte changed", flipped(ihdr.offset + 8 + 3), PngResult::Damaged},
-        {"IHDR depth byte changed", flipped(ihdr.offset + 8 + 8), PngResult::Damaged},
-        {"ends inside IDAT", cut(idat + 12), PngResult::Damaged},
-        {"IDAT data changed", flipped(idat + 10), PngResult::Damaged},
-        {"no IDAT at all", cut(idat), PngResult::Damaged},
+        {"empty", {}, PngResult::NotPng, SPNG_OK},
+        {"signature only, damaged", flipped(3), PngResult::NotPng, SPNG_OK},
+        {"signature alone", cut(8), PngResult::Damaged, SPNG_IO_EOF},
+        {"ends inside IHDR", cut(ihdr.offset + 12), PngResult::Damaged, SPNG_IO_EOF},
+        {"IHDR width byte changed", flipped(ihdr.offset + 8 + 3), PngResult::Damaged, SPNG_ECHUNK_CRC},
+        {"IHDR depth byte changed", flipped(ihdr.offset + 8 + 8), PngResult::Damaged, SPNG_EBIT_DEPTH},
+        {"IHDR CRC wrong", flipped(ihdr.offset + 8 + 13), PngResult::Damaged, SPNG_ECHUNK_CRC},
+        {"IHDR length one too long", Replaced(valid, ihdr.offset, 4, {0, 0, 0, 14}), PngResult::Damaged, SPNG_EIHDR_SIZE},
+        {"two IHDR", Replaced(valid, gama.offset, 0, ihdrChunk), PngResult::Damaged, SPNG_ECHUNK_POS},
+        {"gAMA length beyond PNG's limit", Replaced(valid, gama.offset, 4, {0x80, 0, 0, 0}), PngResult::Damaged, SPNG_ECHUNK_STDLEN},
+        {"palette picture without PLTE", Replaced(palette, plte.offset, plte.length + 12, {}), PngResult::Damaged, SPNG_ENOPLTE},
+        {"IDAT length past the end", Replaced(valid, idat.offset, 4, {0, 0x10, 0, 0}), PngResult::Damaged, SPNG_IO_EOF},
+        {"ends inside IDAT", cut(idat.offset + 12), PngResult::Damaged, SPNG_IO_EOF},
+        {"IDAT data byte changed, CRC left", flipped(idat.offset + 10), PngResult::Damaged, SPNG_ECHUNK_CRC},
+        {"IDAT CRC wrong", flipped(idat.offset + 8 + idat.length), PngResult::Damaged, SPNG_ECHUNK_CRC},
+        {"no IDAT at all", cut(idat.offset), PngResult::Damaged, SPNG_IO_EOF},
+        {"IEND CRC wrong", flipped(iend.offset + 8), PngResult::Damaged, SPNG_ECHUNK_CRC},
+        {"ends before IEND", cut(iend.offset), PngResult::Damaged, SPNG_IO_EOF},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
@@ -97,9 +130,37 @@ TEST(PngCodec, RefusesBrokenFilesWithAReason)
         PngDecoded decoded;
         EXPECT_EQ(DecodePng(c.file, image, decoded), c.result);
         if (c.result == PngResult::Damaged) {
-            EXPECT_FALSE(decoded.reason.empty());
+            EXPECT_EQ(decoded.reason, c.error == SPNG_IO_EOF ? "the file ends too early" : spng_strerror(c.error));
         }
         EXPECT_NE(PngMessage(c.result), nullptr);
+    }
+}
+
+// What a valid file may carry between its picture and IEND, which the reader checks too.
+TEST(PngCodec, ReadsWhatMayFollowThePicture)
+{
+    std::vector<std::uint32_t> expected;
+    const Bytes valid = ValidPng(expected);
+    const std::size_t iend = Find(PngChunks(valid), "IEND").offset;
+    Bytes badText = MakePngChunk("tEXt", {'k', 0, 'v'});
+    badText.back() ^= 0x5A;
+    struct Case
+    {
+        const char* name;
+        Bytes chunk;
+    };
+    const Case cases[] = {
+        {"an empty IDAT", MakePngChunk("IDAT", {})},
+        {"a text", MakePngChunk("tEXt", {'k', 0, 'v'})},
+        // An ancillary chunk with a wrong CRC is dropped, as libspng does by default.
+        {"a text with a wrong CRC", badText},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        CRgbaImage image;
+        PngDecoded decoded;
+        EXPECT_EQ(DecodePng(Replaced(valid, iend, 0, c.chunk), image, decoded), PngResult::Ok) << decoded.reason;
+        EXPECT_EQ(Pixels(image), expected);
     }
 }
 

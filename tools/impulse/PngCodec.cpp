@@ -46,6 +46,33 @@ PngResult Refuse(PngResult result, int error, std::string& reason)
     return result;
 }
 
+std::uint32_t Crc(std::span<const std::uint8_t> bytes)
+{
+    return static_cast<std::uint32_t>(::crc32(::crc32(0, nullptr, 0), bytes.data(), static_cast<uInt>(bytes.size())));
+}
+
+std::uint32_t BigEndian32(const std::uint8_t* bytes)
+{
+    return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// libspng inflates an IDAT chunk before it checks the chunk's CRC, so damage inside one shows
+// up as its consequence (a zlib or filter error). The walk stops where a length leaves the file.
+bool AnIdatCrcIsWrong(std::span<const std::uint8_t> file)
+{
+    for (std::size_t at = sizeof kSignature; file.size() - at >= 12;) {
+        const std::uint32_t length = BigEndian32(&file[at]);
+        if (length > file.size() - at - 12)
+            break;
+        const auto typeAndData = file.subspan(at + 4, std::size_t{length} + 4);
+        if (std::memcmp(typeAndData.data(), "IDAT", 4) == 0 &&
+            Crc(typeAndData) != BigEndian32(typeAndData.data() + typeAndData.size()))
+            return true;
+        at += std::size_t{length} + 12;
+    }
+    return false;
+}
+
 }  // namespace
 
 const char* PngMessage(PngResult result)
@@ -69,8 +96,16 @@ PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDe
     const Context ctx(spng_ctx_new(0));
     if (!ctx)
         return PngResult::NoPixelMemory;
-    spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit);
-    int error = spng_set_png_buffer(ctx.get(), file.data(), file.size());
+    // A failed call leaves the context answering SPNG_EBADSTATE to every later one: each call's
+    // error is the reason, so each is checked before the next.
+    int error = spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit);
+    // Spelled out although they are libspng's defaults: a critical chunk with a wrong CRC is
+    // refused; an ancillary one is dropped and the picture read without it (a tRNS so damaged
+    // leaves the picture opaque).
+    if (error == SPNG_OK)
+        error = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+    if (error == SPNG_OK)
+        error = spng_set_png_buffer(ctx.get(), file.data(), file.size());
     spng_ihdr ihdr{};
     if (error == SPNG_OK)
         error = spng_get_ihdr(ctx.get(), &ihdr);
@@ -83,14 +118,30 @@ PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDe
         decoded.reason = std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height);
         return PngResult::TooLarge;
     }
+    // Before any pixel memory: the chunks up to the picture, the IHDR's CRC among them (libspng
+    // checks it only once it reads on).
+    error = spng_decode_chunks(ctx.get());
     spng_trns trns{};
-    decoded.hasAlpha = ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA || ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA ||
-                       spng_get_trns(ctx.get(), &trns) == SPNG_OK;
+    if (error == SPNG_OK) {
+        error = spng_get_trns(ctx.get(), &trns);
+        decoded.hasAlpha = error == SPNG_OK || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                           ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+        if (error == SPNG_ECHUNKAVAIL)
+            error = SPNG_OK;
+    }
+    if (error != SPNG_OK)
+        return Refuse(PngResult::Damaged, error, decoded.reason);
 
     if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height)))
         return PngResult::NoPixelMemory;
     // RGBA8 is the record's own layout: red, green, blue, alpha bytes, top row first.
     error = spng_decode_image(ctx.get(), image.m_pData, pixels * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
+    if (error != SPNG_OK && error != SPNG_EMEM && AnIdatCrcIsWrong(file))
+        error = SPNG_ECHUNK_CRC;
+    // The picture ends inside the last IDAT: its CRC, and every chunk after it up to IEND, are
+    // only checked when the chunks after the picture are read.
+    if (error == SPNG_OK)
+        error = spng_decode_chunks(ctx.get());
     if (error != SPNG_OK)
         return Refuse(PngResult::Damaged, error, decoded.reason);
     return PngResult::Ok;
@@ -150,4 +201,43 @@ PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std
     file = std::move(bytes);
     size = length;
     return PngResult::Ok;
+}
+
+bool ReadPngHeader(std::span<const std::uint8_t> head, PngHeader& header)
+{
+    constexpr std::size_t kIhdrEnd = sizeof kSignature + 8 + 13;
+    if (!HasPngSignature(head) || head.size() < kIhdrEnd)
+        return false;
+    const std::uint8_t* chunk = head.data() + sizeof kSignature;
+    if (BigEndian32(chunk) != 13 || std::memcmp(chunk + 4, "IHDR", 4) != 0)
+        return false;
+    const std::uint8_t* data = chunk + 8;
+    PngHeader read;
+    read.width = BigEndian32(data);
+    read.height = BigEndian32(data + 4);
+    read.bitDepth = data[8];
+    read.colourType = data[9];
+    read.interlaced = data[12] == 1;
+    constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+    const bool depthFits = read.bitDepth == 8 || read.bitDepth == 16 ||
+                           ((read.colourType == 0 || read.colourType == 3) && (read.bitDepth == 1 || read.bitDepth == 2 || read.bitDepth == 4));
+    const bool typeKnown = read.colourType == 0 || read.colourType == 2 || read.colourType == 3 || read.colourType == 4 || read.colourType == 6;
+    if (read.width == 0 || read.height == 0 || read.width > kMaxSide || read.height > kMaxSide || !typeKnown || !depthFits ||
+        (read.colourType == 3 && read.bitDepth == 16) || data[12] > 1)
+        return false;
+    header = read;
+    return true;
+}
+
+std::uint64_t PngFileBound(const PngHeader& header)
+{
+    static constexpr std::uint8_t kChannels[] = {1, 0, 3, 1, 2, 0, 4};
+    const std::uint64_t bitsPerPixel = std::uint64_t{kChannels[header.colourType]} * header.bitDepth;
+    const std::uint64_t rowBytes = (std::uint64_t{header.width} * bitsPerPixel + 7) / 8;
+    // Interlacing stores seven passes, under 2H + 7 rows in all, each with a filter byte and at
+    // most one byte part full.
+    const std::uint64_t raw = std::uint64_t{header.height} * (rowBytes + 1) + (header.interlaced ? 4 * std::uint64_t{header.height} + 14 : 0);
+    // Stored deflate blocks add 5 bytes to every 65535, and chunks their 12 bytes: generously.
+    const std::uint64_t idat = raw + raw / 16 + (std::uint64_t{1} << 16);
+    return idat + 4 * kChunkLimit;
 }

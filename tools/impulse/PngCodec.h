@@ -5,8 +5,9 @@
 // colour type and depth to RGBA in one call, and decodes faster; Debian ships it (libspng-dev).
 //
 // Reading gives the raw samples: no gamma or colour-space conversion; depths below 8 are
-// scaled to 0..255, 16-bit samples keep their high byte; tRNS becomes alpha. Writing gives
-// 8-bit RGB, or 8-bit RGBA when asked to keep alpha.
+// scaled to 0..255, 16-bit samples keep their high byte; tRNS becomes alpha. A critical chunk
+// that is damaged or has a wrong CRC refuses the file; an ancillary chunk with a wrong CRC is
+// dropped. Writing gives 8-bit RGB, or 8-bit RGBA when asked to keep alpha.
 
 #include "shared/image/RgbaImage.h"
 
@@ -54,3 +55,21 @@ using PngBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 // The record as a PNG file; `withAlpha` keeps alpha (RGBA), otherwise RGB. Ok fills `file` and
 // `size`; otherwise `reason` may hold the library's words.
 PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std::size_t& size, std::string& reason);
+
+// What the header chunk says, read from a file's first bytes (signature and IHDR: 33 bytes).
+struct PngHeader
+{
+    std::uint32_t width = 0;
+    std::uint32_t height = 0;
+    std::uint8_t bitDepth = 0;
+    std::uint8_t colourType = 0;
+    bool interlaced = false;
+};
+
+// True when the bytes begin with the signature and a header chunk whose fields are valid.
+bool ReadPngHeader(std::span<const std::uint8_t> head, PngHeader& header);
+
+// The most bytes a file of this header can need: its rows stored without compression (with
+// their filter bytes and every interlace pass's), the chunks around them, and the ancillary
+// chunks the decoder keeps or passes over within its limits.
+std::uint64_t PngFileBound(const PngHeader& header);
