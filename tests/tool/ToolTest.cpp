@@ -2,6 +2,7 @@
 // the libraries' own.
 #include "mottlix/noise/NoiseCorruption.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "shared/image/BmpCodec.h"
 #include "tools/impulse/ImageFiles.h"
 #include "tools/impulse/NoiseStart.h"
 #include "tools/impulse/PngCodec.h"
@@ -10,9 +11,11 @@
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
+#include <spng.h>
 
 #include <algorithm>
 #include <cmath>
+#include <csignal>
 #include <cstdio>
 #include <filesystem>
 #include <string>
@@ -22,6 +25,8 @@
 #include <fcntl.h>
 #include <spawn.h>
 #include <stdlib.h>
+#include <sys/file.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -48,9 +53,12 @@ struct Streams
 {
     std::string in = "/dev/null";
     std::string out;  // empty: a file whose text becomes Outcome::out
+    bool appendOut = false;  // out opened to append, as `>> out` does
     bool inTerminal = false;
     bool outTerminal = false;
     bool errTerminal = false;
+    bool errClosed = false;   // as `2>&-` leaves it
+    rlim_t fileSizeLimit = RLIM_INFINITY;  // as `ulimit -f` sets it
 };
 
 Streams InFrom(const std::string& path)
@@ -125,21 +133,36 @@ Outcome RunImpulse(const TempDir& dir, const std::vector<std::string>& args, con
     if (streams.outTerminal)
         posix_spawn_file_actions_addopen(&actions, 1, terminal.Path().c_str(), O_RDWR, 0);
     else
-        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
-    if (streams.errTerminal)
+        posix_spawn_file_actions_addopen(&actions, 1, out.c_str(), O_WRONLY | O_CREAT | (streams.appendOut ? O_APPEND : O_TRUNC), 0644);
+    if (streams.errClosed)
+        posix_spawn_file_actions_addclose(&actions, 2);
+    else if (streams.errTerminal)
         posix_spawn_file_actions_addopen(&actions, 2, terminal.Path().c_str(), O_RDWR, 0);
     else
         posix_spawn_file_actions_addopen(&actions, 2, err.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    // The child takes the limit with it; this process has it only while the child is made.
+    rlimit previous{};
+    ::getrlimit(RLIMIT_FSIZE, &previous);
+    rlimit limit = previous;
+    limit.rlim_cur = streams.fileSizeLimit;
+    ::setrlimit(RLIMIT_FSIZE, &limit);
     pid_t pid = 0;
     Outcome outcome;
-    if (posix_spawn(&pid, IMPULSE_PATH, &actions, nullptr, argv.data(), environ) == 0) {
+    const int spawned = posix_spawn(&pid, IMPULSE_PATH, &actions, nullptr, argv.data(), environ);
+    ::setrlimit(RLIMIT_FSIZE, &previous);
+    if (spawned == 0) {
+        // A tool that blocks is ended after a minute, so that the case fails instead of the run.
         int status = 0;
-        waitpid(pid, &status, 0);
+        for (int waited = 0; ::waitpid(pid, &status, WNOHANG) == 0; ++waited) {
+            if (waited == 6000)
+                ::kill(pid, SIGKILL);
+            ::usleep(10000);
+        }
         outcome.status = WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
     }
     posix_spawn_file_actions_destroy(&actions);
     outcome.out = streams.outTerminal ? terminal.Drain() : streams.out.empty() ? Text(out) : "";
-    outcome.err = streams.errTerminal ? terminal.Drain() : Text(err);
+    outcome.err = streams.errTerminal ? terminal.Drain() : streams.errClosed ? "" : Text(err);
     return outcome;
 }
 
@@ -296,6 +319,7 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
     BmpBuilder eightBit(4, 4);
     eightBit.bitCount = 8;
     WriteAll(Path("eight.bmp"), eightBit.Build());
+    WriteAll(Path("bad\nname.bmp"), eightBit.Build());
     BmpBuilder noWidth(0, 4);
     WriteAll(Path("empty.bmp"), noWidth.Build());
     SaveNoisyF(dir, "good.bmp", 6, 6);
@@ -304,6 +328,9 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
     Bytes broken = MakePng({2, 8, false, false, 8, 8, 1}, pixels);
     broken.resize(broken.size() - 30);
     WriteAll(Path("broken.png"), broken);
+    Bytes badCrc = MakePng({2, 8, false, false, 8, 8, 1}, pixels);
+    badCrc[8 + 8 + 13] ^= 1;  // the header chunk's CRC
+    WriteAll(Path("badcrc.png"), badCrc);
     std::filesystem::create_directory(Path("folder"));
     struct Case
     {
@@ -317,12 +344,17 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
         {{"filter", Path("folder"), Path("out.bmp")}, "impulse: " + Path("folder") + ": Cannot open a file! (input: Is a directory)\n"},
         {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is neither a BMP nor a PNG image! (input)\n"},
         {{"filter", Path("broken.png"), Path("out.bmp")}, "impulse: " + Path("broken.png") + ": The PNG image is damaged! (input: the file ends too early)\n"},
+        {{"filter", Path("badcrc.png"), Path("out.bmp")},
+         "impulse: " + Path("badcrc.png") + ": The PNG image is damaged! (input: " + spng_strerror(SPNG_ECHUNK_CRC) + ")\n"},
         // compare names the file it refused, first or second.
         {{"compare", Path("good.bmp"), Path("eight.bmp")}, "impulse: " + Path("eight.bmp") + ": The image is not of 24-bit format! (input)\n"},
         {{"compare", Path("missing.bmp"), Path("good.bmp")}, "impulse: " + Path("missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"},
         {{"filter", Path("good.bmp"), Path("no/such/folder/out.bmp")},
          "impulse: " + Path("no/such/folder/out.bmp") + ": Cannot open a file! (output: No such file or directory)\n"},
         {{"filter", Path("good.bmp"), Path("folder")}, "impulse: " + Path("folder") + ": Cannot open a file! (output: Is a directory)\n"},
+        // A name is one line whatever it holds.
+        {{"filter", Path("bad\nname.bmp"), Path("out.bmp")},
+         "impulse: $'" + Path("bad\\nname.bmp") + "': The image is not of 24-bit format! (input)\n"},
         // The reader refuses a zero width without a message of its own.
         {{"filter", Path("empty.bmp"), Path("out.bmp")}, "impulse: " + Path("empty.bmp") + ": no image with pixels in this file (input)\n"},
     };
@@ -402,8 +434,8 @@ TEST_F(ImpulseTool, TellsItsUsageAndVersion)
         EXPECT_NE(help.out.find(line), std::string::npos) << line;
     EXPECT_EQ(Run({"filter", "--help"}).out, help.out);
     for (const char* option : {"-p, --passes=N", "-l, --level=L", "--repeat=K", "--seed=S", "--vary", "-o, --output-dir=DIR",
-                               "--in-place", "--from-list=FILE", "-0, --null", "--format=FORMAT", "-j, --jobs=N", "-q, --quiet",
-                               "Noise sequences:", "Exit status:"})
+                               "--in-place", "--from-list=FILE", "-0, --null", "--format=FORMAT", "-j, --jobs=N",
+                               "--max-pixels=N", "-q, --quiet", "Files:", "Noise sequences:", "Exit status:"})
         EXPECT_NE(help.out.find(option), std::string::npos) << option;
 
     const Outcome version = Run({"--version"});
@@ -819,5 +851,232 @@ TEST_F(ImpulseTool, ShowsProgressOnlyOnATerminal)
         if (!c.progress) {
             EXPECT_EQ(outcome.err, "");
         }
+    }
+}
+
+namespace {
+
+// A PNG that claims a size in its header chunk and holds no pixel data: the size alone must be
+// refused, before anything is decoded.
+Bytes PngHeaderOnly(std::uint32_t width, std::uint32_t height, std::uint8_t depth, std::uint8_t colourType)
+{
+    Bytes file{0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\n'};
+    Bytes ihdr;
+    for (const std::uint32_t v : {width, height})
+        for (int shift = 24; shift >= 0; shift -= 8)
+            ihdr.push_back(static_cast<std::uint8_t>(v >> shift));
+    ihdr.insert(ihdr.end(), {depth, colourType, 0, 0, 0});
+    for (const Bytes& chunk : {MakePngChunk("IHDR", ihdr), MakePngChunk("IEND", {})})
+        file.insert(file.end(), chunk.begin(), chunk.end());
+    return file;
+}
+
+Bytes AsBytes(const std::string& text)
+{
+    return {text.begin(), text.end()};
+}
+
+}  // namespace
+
+// An output that leads to another input, through a symbolic or a hard link placed in the output
+// folder, is refused before anything is written; the other input is still done.
+TEST_F(ImpulseTool, NeverWritesAnInputThroughALinkInTheOutputFolder)
+{
+    for (const char* folder : {"src1", "src2"})
+        std::filesystem::create_directory(Path(folder));
+    SaveNoisyF(dir, "src1/a.bmp", 9, 7);
+    SaveNoisyF(dir, "src2/c.bmp", 6, 11);
+    const Bytes original = ReadAll(Path("src2/c.bmp"));
+    struct Case
+    {
+        const char* folder;
+        bool symbolic;
+    };
+    for (const Case& c : {Case{"symlinked", true}, Case{"hardlinked", false}}) {
+        SCOPED_TRACE(c.folder);
+        std::filesystem::create_directory(Path(c.folder));
+        const std::string link = Path(std::string(c.folder) + "/a.bmp");
+        ASSERT_EQ(c.symbolic ? ::symlink("../src2/c.bmp", link.c_str()) : ::link(Path("src2/c.bmp").c_str(), link.c_str()), 0);
+        const Outcome outcome = Run({"filter", "-j", "1", "-o", Path(c.folder), Path("src1/a.bmp"), Path("src2/c.bmp")});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_NE(outcome.err.find("impulse: " + link + ": The output would overwrite another input! (output: it is " + Path("src2/c.bmp") + ")\n"),
+                  std::string::npos) << outcome.err;
+        EXPECT_TRUE(ReadAll(Path("src2/c.bmp")) == original);
+        Picture expected;
+        ReadBack(Path("src2/c.bmp"), expected);
+        ASSERT_TRUE(FilterImage(expected.image));
+        Picture written;
+        ReadBack(Path(std::string(c.folder) + "/c.bmp"), written);
+        EXPECT_TRUE(SameColours(written.image, expected.image));
+    }
+}
+
+// What an input may cost is known from its first bytes: a size beyond the limits, a file that is
+// no regular file, or a stream that is no picture are refused at once, and nothing blocks.
+TEST_F(ImpulseTool, RefusesCostlyOrEndlessInputsFromTheirFirstBytes)
+{
+    WriteAll(Path("bomb.png"), PngHeaderOnly(20000, 20000, 1, 0));
+    WriteAll(Path("huge.png"), PngHeaderOnly(40000, 40000, 1, 0));
+    SaveNoisyF(dir, "nine.bmp", 9, 9);
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        Streams streams;
+        int status;
+        std::string err;  // the whole of it
+    };
+    const std::string out = Path("out.bmp");
+    const Case cases[] = {
+        {{"filter", Path("bomb.png"), out}, {}, 1,
+         "impulse: " + Path("bomb.png") + ": The image is too large! (input: 20000 x 20000 pixels, more than --max-pixels 268435456)\n"},
+        {{"filter", "--max-pixels", "0", Path("huge.png"), out}, {}, 1,
+         "impulse: " + Path("huge.png") + ": The image is too large for a BMP file! (input: 40000 x 40000 pixels)\n"},
+        {{"filter", "--max-pixels=80", Path("nine.bmp"), out}, {}, 1,
+         "impulse: " + Path("nine.bmp") + ": The image is too large! (input: 9 x 9 pixels, more than --max-pixels 80)\n"},
+        {{"compare", "--max-pixels=80", Path("nine.bmp"), Path("nine.bmp")}, {}, 1,
+         "impulse: " + Path("nine.bmp") + ": The image is too large! (input: 9 x 9 pixels, more than --max-pixels 80)\n"},
+        {{"filter", "--max-pixels=81", Path("nine.bmp"), out}, {}, 0, ""},
+        {{"filter", "--max-pixels=0", Path("nine.bmp"), out}, {}, 0, ""},
+        {{"filter", Path("fifo"), out}, {}, 1, "impulse: " + Path("fifo") + ": Cannot open a file! (input: a FIFO, not a regular file)\n"},
+        {{"filter", "/dev/zero", out}, {}, 1, "impulse: /dev/zero: Cannot open a file! (input: a character device, not a regular file)\n"},
+        {{"filter", "-", out}, InFrom("/dev/zero"), 1, "impulse: standard input: The file is neither a BMP nor a PNG image! (input)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args[1] + " " + c.args[2]);
+        std::filesystem::remove(out);
+        const Outcome outcome = Run(c.args, c.streams);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(std::filesystem::exists(out), c.status == 0);
+    }
+}
+
+// An output named as a stream is written to that stream, where it stands; a FIFO or device is
+// written as one or refused saying why.
+TEST_F(ImpulseTool, WritesStreamsNamedAsOutputAsStreams)
+{
+    SaveNoisyF(dir, "in.bmp", 7, 5);
+    ASSERT_EQ(Run({"filter", Path("in.bmp"), Path("file.bmp")}).status, 0);
+    const Bytes filtered = ReadAll(Path("file.bmp"));
+    for (const char* name : {"/dev/stdout", "/dev/fd/1", "/proc/self/fd/1"}) {
+        SCOPED_TRACE(name);
+        WriteAll(Path("log"), AsBytes("earlier line\n"));
+        Streams streams = OutTo(Path("log"));
+        streams.appendOut = true;
+        const Outcome outcome = Run({"filter", Path("in.bmp"), name}, streams);
+        EXPECT_EQ(outcome.status, 0) << outcome.err;
+        Bytes expected = AsBytes("earlier line\n");
+        expected.insert(expected.end(), filtered.begin(), filtered.end());
+        EXPECT_TRUE(ReadAll(Path("log")) == expected);
+    }
+
+    ASSERT_EQ(::mkfifo(Path("fifo").c_str(), 0600), 0);
+    const int held = ::open(Path("held.bmp").c_str(), O_WRONLY | O_CREAT, 0644);
+    ASSERT_EQ(::flock(held, LOCK_EX), 0);
+    struct Case
+    {
+        std::string out;
+        std::string err;
+    };
+    const Case cases[] = {
+        {Path("fifo"), "impulse: " + Path("fifo") + ": Cannot open a file! (output: a FIFO that no process reads)\n"},
+        {"/dev/full", "impulse: /dev/full: Cannot write a file! (output: No space left on device)\n"},
+        {Path("held.bmp"), "impulse: " + Path("held.bmp") + ": Cannot open a file! (output: another program holds the file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.out);
+        const Outcome outcome = Run({"filter", Path("in.bmp"), c.out});
+        EXPECT_EQ(outcome.status, 1);
+        EXPECT_EQ(outcome.err, c.err);
+    }
+    ::close(held);
+    EXPECT_EQ(Run({"filter", Path("in.bmp"), "/dev/null"}).status, 0);
+}
+
+// With standard error closed, failure lines go nowhere: never into an output that took its
+// descriptor.
+TEST_F(ImpulseTool, ClosedStandardErrorNeverLandsInAnOutput)
+{
+    std::filesystem::create_directory(Path("in"));
+    BmpBuilder eightBit(4, 4);
+    eightBit.bitCount = 8;
+    std::vector<std::string> args{"filter", "-j", "2", "-o", Path("out")};
+    for (int i = 0; i < 6; ++i) {
+        SaveNoisyF(dir, "in/good" + std::to_string(i) + ".bmp", 40 + i, 30);
+        WriteAll(Path("in/bad" + std::to_string(i) + ".bmp"), eightBit.Build());
+        args.insert(args.end(), {Path("in/bad" + std::to_string(i) + ".bmp"), Path("in/good" + std::to_string(i) + ".bmp")});
+    }
+    Streams streams;
+    streams.errClosed = true;
+    for (int round = 0; round < 5; ++round) {
+        SCOPED_TRACE(round);
+        std::filesystem::remove_all(Path("out"));
+        EXPECT_EQ(Run(args, streams).status, 1);
+        for (int i = 0; i < 6; ++i) {
+            const std::string name = "good" + std::to_string(i) + ".bmp";
+            CRgbaImage expected;
+            Load(expected, "in/" + name);
+            ASSERT_TRUE(FilterImage(expected));
+            LargeArray<std::uint8_t> file;
+            std::size_t size = 0;
+            ASSERT_EQ(EncodeBmp(expected, file, size), BmpResult::Ok);
+            EXPECT_TRUE(ReadAll(Path("out/" + name)) == Bytes(file.get(), file.get() + size)) << name;
+        }
+    }
+}
+
+// A file-size limit fails the file that passes it, with its message; the others are written.
+TEST_F(ImpulseTool, AFileSizeLimitFailsOnlyTheFilesPastIt)
+{
+    SaveNoisyF(dir, "small.bmp", 20, 20);
+    SaveNoisyF(dir, "large.bmp", 100, 100);
+    Streams streams;
+    streams.fileSizeLimit = 8192;
+    const Outcome outcome = Run({"filter", "-o", Path("out"), Path("small.bmp"), Path("large.bmp")}, streams);
+    EXPECT_EQ(outcome.status, 1);
+    EXPECT_EQ(outcome.err, "impulse: " + Path("out/large.bmp") + ": Cannot write a file! (output: File too large)\n" +
+                               "impulse: 1 of 2 files failed\n");
+    EXPECT_FALSE(std::filesystem::exists(Path("out/large.bmp")));
+    CRgbaImage expected;
+    Load(expected, "small.bmp");
+    ASSERT_TRUE(FilterImage(expected));
+    CRgbaImage written;
+    Load(written, "out/small.bmp");
+    EXPECT_EQ(Pixels(written), Pixels(expected));
+}
+
+// A list says what is wrong with it: a NUL where lines were expected, a carriage return left on
+// a name, no entries at all, or no end to its first line.
+TEST_F(ImpulseTool, ListsSayWhatIsWrongWithThem)
+{
+    SaveNoisyF(dir, "a.bmp", 5, 5);
+    SaveNoisyF(dir, "b.bmp", 5, 5);
+    WriteAll(Path("nul.txt"), AsBytes(Path("a.bmp") + '\0' + Path("b.bmp") + '\0'));
+    WriteAll(Path("crlf.txt"), AsBytes(Path("a.bmp") + "\r\n"));
+    WriteAll(Path("empty.txt"), {});
+    struct Case
+    {
+        std::string list;
+        Streams streams;
+        int status;
+        std::string err;
+    };
+    const Case cases[] = {
+        {Path("nul.txt"), {}, 1,
+         "impulse: " + Path("nul.txt") + ": The list holds a NUL character! (input: line 1; a list that find -print0 wrote needs -0)\n"},
+        {Path("crlf.txt"), {}, 1,
+         "impulse: $'" + Path("a.bmp") + "\\r': Cannot open a file! (input: No such file or directory; the name ends in a carriage return)\n"},
+        {Path("empty.txt"), {}, 0, "impulse: no input files\n"},
+        {"-", InFrom("/dev/zero"), 1, "impulse: standard input: Cannot read the list of files! (input: line 1 is longer than any path)\n"},
+        {"/dev/zero", {}, 1, "impulse: /dev/zero: Cannot read the list of files! (input: a character device, not a regular file)\n"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.list);
+        const Outcome outcome = Run({"filter", "-o", Path("out"), "--from-list", c.list}, c.streams);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_FALSE(std::filesystem::exists(Path("out/a.bmp")));
+        EXPECT_FALSE(std::filesystem::exists(Path("out/b.bmp")));
     }
 }

@@ -4,6 +4,7 @@
 #include "quelmar/filter/MedianFilter.h"
 #include "shared/parallel/CThreadPool.h"
 #include "tools/impulse/BatchReport.h"
+#include "tools/impulse/FileList.h"
 #include "tools/impulse/NoiseStart.h"
 
 #include <cstdio>
@@ -19,45 +20,28 @@ namespace {
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
 
+struct FileId
+{
+    dev_t device;
+    ino_t inode;
+    auto operator<=>(const FileId&) const = default;
+};
+
+// The file a path leads to, after links; none when there is none.
+std::optional<FileId> IdOf(const std::string& path)
+{
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
 // What identifies the file a path leads to: device and inode where it exists, else the path.
 std::string Identity(const std::string& path)
 {
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0)
-        return std::to_string(st.st_dev) + ":" + std::to_string(st.st_ino);
+    if (const auto id = IdOf(path))
+        return std::to_string(id->device) + ":" + std::to_string(id->inode);
     return "path:" + std::filesystem::path(path).lexically_normal().string();
-}
-
-bool SameFile(const std::string& a, const std::string& b)
-{
-    struct stat sa {};
-    struct stat sb {};
-    return ::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0 && sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
-}
-
-// The list's paths: one a line (or NUL-separated), empty entries skipped. Every entry is a file
-// name as it stands: "-" is the file of that name, not standard input.
-bool ReadList(const Request& request, std::vector<std::string>& inputs)
-{
-    FileBytes bytes;
-    Failure failure;
-    if (!ReadWholeFile(*request.listFile, bytes, failure)) {
-        failure.message = "Cannot read the list of files!";
-        std::fputs(FormatFailure(failure).c_str(), stderr);
-        return false;
-    }
-    const char separator = request.nulSeparated ? '\0' : '\n';
-    const char* text = reinterpret_cast<const char*>(bytes.data.get());
-    std::size_t start = 0;
-    for (std::size_t i = 0; i <= bytes.size; ++i) {
-        if (i == bytes.size || text[i] == separator) {
-            const std::string_view entry(text + start, i - start);
-            if (!entry.empty())
-                inputs.emplace_back(entry == kStandardStream ? "./-" : std::string(entry));
-            start = i + 1;
-        }
-    }
-    return true;
 }
 
 // The picture to write: the filtered image itself, or the last corruption in `shown`.
@@ -85,7 +69,7 @@ const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaIma
     return &shown;
 }
 
-void Process(const Request& request, const FileTask& task, CBatchReport& report)
+void Process(const Request& request, const FileTask& task, CMemoryBudget& memory, CBatchReport& report)
 {
     if (task.refusal) {
         report.Failed(*task.refusal);
@@ -96,7 +80,8 @@ void Process(const Request& request, const FileTask& task, CBatchReport& report)
         CRgbaImage shown;
         Failure failure;
         const CRgbaImage* result = nullptr;
-        if (ReadPicture(task.input, picture, failure) && (result = Operate(request, task, picture.image, shown, failure)) != nullptr &&
+        const ReadLimits limits{request.maxPixels, task.format, &memory};
+        if (ReadPicture(task.input, picture, failure, limits) && (result = Operate(request, task, picture.image, shown, failure)) != nullptr &&
             WritePicture(*result, picture.hasAlpha, task.format, task.output, failure))
             report.Done();
         else
@@ -119,14 +104,15 @@ std::string OutputName(const std::string& input, const std::optional<ImageFormat
     return name + (*format == ImageFormat::Png ? ".png" : ".bmp");
 }
 
-std::vector<FileTask> PlanTasks(const Request& request, const std::vector<std::string>& inputs)
+std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEntry>& inputs)
 {
     std::vector<FileTask> tasks;
     tasks.reserve(inputs.size());
     const std::uint32_t seed = request.seed.value_or(kProgramStart);
-    for (const auto& input : inputs) {
+    for (const auto& [input, refusal] : inputs) {
         FileTask task;
         task.input = input;
+        task.refusal = refusal;
         if (request.outputDir) {
             const std::string& dir = *request.outputDir;
             task.output = dir + (dir.back() == '/' ? "" : "/") + OutputName(input, request.format);
@@ -141,22 +127,37 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<std::s
     if (!request.Batch())
         return tasks;
 
-    // Many files: no output overwrites its own input unless asked, and no two inputs share an
-    // output, whatever their order.
+    // Many files: no output overwrites its own input unless asked, nor any other input (through
+    // a link or not), and no two inputs share an output, whatever their order. Every input's
+    // identity is known before the first file is written.
+    std::map<FileId, std::size_t> inputIds;
+    for (std::size_t i = tasks.size(); i-- > 0;) {
+        if (const auto id = IdOf(tasks[i].input))
+            inputIds[*id] = i;
+    }
     std::map<std::string, std::vector<std::size_t>> byOutput;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
         FileTask& task = tasks[i];
+        if (task.refusal)
+            continue;
         const std::string_view name = FileName(task.input);
+        const std::optional<FileId> inputId = IdOf(task.input);
+        const std::optional<FileId> outputId = IdOf(task.output);
+        const auto overwritten = outputId ? inputIds.find(*outputId) : inputIds.end();
         if (name.empty() || name == "." || name == "..")
             task.refusal = Failure{task.input, "Cannot open a file!", Side::Input, "no file name"};
-        else if (!request.inPlace && SameFile(task.input, task.output))
+        else if (outputId && outputId == inputId && !request.inPlace)
             task.refusal = Failure{task.output, "The output would overwrite its input!", Side::Output, "--in-place allows it"};
+        else if (overwritten != inputIds.end() && outputId != inputId)
+            task.refusal = Failure{task.output, "The output would overwrite another input!", Side::Output,
+                                   "it is " + ShownName(tasks[overwritten->second].input)};
         byOutput[Identity(task.output)].push_back(i);
     }
     for (const auto& [identity, indices] : byOutput) {
         for (const std::size_t i : indices) {
             if (indices.size() > 1 && !tasks[i].refusal)
-                tasks[i].refusal = Failure{tasks[i].input, "Another input would be written to the same file!", Side::Output, tasks[i].output};
+                tasks[i].refusal = Failure{tasks[i].input, "Another input would be written to the same file!", Side::Output,
+                                           ShownName(tasks[i].output)};
         }
     }
     return tasks;
@@ -164,13 +165,22 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<std::s
 
 int RunBatch(const Request& request)
 {
-    std::vector<std::string> inputs;
-    if (request.Batch()) {
-        inputs = request.paths;
-        if (request.listFile && !ReadList(request, inputs))
+    std::vector<ListEntry> inputs;
+    for (const auto& path : request.paths) {
+        inputs.push_back({path, std::nullopt});
+        if (!request.Batch())
+            break;
+    }
+    if (request.listFile) {
+        Failure failure;
+        if (!ReadFileList(*request.listFile, request.nulSeparated, inputs, failure)) {
+            std::fputs(FormatFailure(failure).c_str(), stderr);
             return kFailure;
-    } else {
-        inputs = {request.paths[0]};
+        }
+        if (inputs.empty()) {
+            std::fputs("impulse: no input files\n", stderr);
+            return kSuccess;
+        }
     }
     if (request.outputDir) {
         std::error_code error;
@@ -182,13 +192,14 @@ int RunBatch(const Request& request)
     }
     const std::vector<FileTask> tasks = PlanTasks(request, inputs);
     CBatchReport report(tasks.size(), request.Batch() && !request.quiet && ::isatty(STDERR_FILENO) == 1);
+    CMemoryBudget memory(CMemoryBudget::Available());
     // Files go to the pool that the operations cut a large picture's bands onto, so files and
     // bands together never run more threads than there are processors (a file's bands run on its
     // own thread while every worker has a file). No output depends on it: each file is worked on
     // alone, and bands give the pixels one pass would.
     CThreadPool& pool = CThreadPool::Shared();
     pool.Run(tasks.size(), request.jobs == 0 ? pool.Threads() : request.jobs,
-             [&](std::size_t i) { Process(request, tasks[i], report); });
+             [&](std::size_t i) { Process(request, tasks[i], memory, report); });
     report.Finish();
     return report.FailedCount() == 0 ? kSuccess : kFailure;
 }

@@ -3,6 +3,7 @@
 // input gets, which start its noise has, and the work itself, file by file on the scheduler.
 
 #include "tools/impulse/CommandLine.h"
+#include "tools/impulse/FileList.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,8 +20,8 @@ struct FileTask
 };
 
 // The tasks for every input, in the order given. Inputs are the request's paths, then the
-// list's.
-std::vector<FileTask> PlanTasks(const Request& request, const std::vector<std::string>& inputs);
+// list's; an entry refused by the list stays refused.
+std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEntry>& inputs);
 
 // The output's name under -o: the input's file name, its extension replaced when a format is
 // forced.

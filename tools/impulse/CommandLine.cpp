@@ -37,10 +37,14 @@ constexpr char kHelp[] =
     "                        created when missing; an input is never overwritten\n"
     "      --in-place        write each result over its input\n"
     "      --from-list=FILE  more inputs from FILE, one path a line ('-': standard input);\n"
-    "                        empty lines are skipped\n"
+    "                        empty lines are skipped; a NUL inside a line is refused (a list\n"
+    "                        from find -print0 needs -0); no entries: 'no input files'\n"
     "  -0, --null            paths in the list end with a NUL character, not a newline\n"
     "      --format=FORMAT   write FORMAT (bmp or png) whatever the output's name\n"
     "  -j, --jobs=N          files at once, 1 to 1024 (default and most: the processors)\n"
+    "      --max-pixels=N    refuse a picture of more than N pixels, from its header,\n"
+    "                        before any pixel memory is taken (default 268435456,\n"
+    "                        2^28; 0: no limit)\n"
     "  -q, --quiet           no progress display\n"
     "  -h, --help            print this help and exit\n"
     "      --version         print the version and exit\n"
@@ -53,6 +57,19 @@ constexpr char kHelp[] =
     "  also gives the output's name that extension. PNG is written as 8-bit RGB, or RGBA\n"
     "  when the input had alpha; BMP keeps no alpha. '-' as IN or OUT is standard input or\n"
     "  output (BMP unless --format png); an image is never written to a terminal.\n"
+    "\n"
+    "Files:\n"
+    "  An input is a regular file ('-' alone may be any stream); a FIFO, a device or a\n"
+    "  socket is refused at once. Its size comes from its header and is checked before any\n"
+    "  pixel memory is taken: more than --max-pixels, too large for the output's format, or\n"
+    "  more than this process may use (available memory, control-group and address-space\n"
+    "  limits) is refused; files at once wait for each other's memory. Nothing past what\n"
+    "  the header promises is read. No input is ever written: an output that is, or leads\n"
+    "  by a link to, any input of the run is refused (--in-place: each file is its own\n"
+    "  output). OUT as /dev/stdout, /dev/stderr, /dev/fd/N or /proc/self/fd/N writes to\n"
+    "  that descriptor as it stands (appending where it was opened to append), like '-';\n"
+    "  a FIFO or a character device is written as a stream (a FIFO that no process reads is\n"
+    "  refused). Names with control characters are shown quoted, as $'a\\nb.bmp'.\n"
     "\n"
     "Noise sequences:\n"
     "  The generator is mottlix's: state = state x 214013 + 2531011 (mod 2^32), giving\n"
@@ -76,6 +93,7 @@ constexpr char kHelp[] =
 constexpr unsigned kFilter = 1u << static_cast<int>(Command::Filter);
 constexpr unsigned kCorrupt = 1u << static_cast<int>(Command::Corrupt);
 constexpr unsigned kMany = kFilter | kCorrupt;
+constexpr unsigned kAll = kMany | 1u << static_cast<int>(Command::Compare);
 constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 enum class Takes { Nothing, Number, Text };
@@ -123,6 +141,8 @@ const Option kOptions[] = {
          return std::string();
      }},
     {"--jobs", 'j', Takes::Number, 1, 1024, kMany, [](Request& r, std::uint64_t n, std::string_view) { r.jobs = static_cast<unsigned>(n); return std::string(); }},
+    {"--max-pixels", 0, Takes::Number, 0, 1'000'000'000'000'000'000, kAll,
+     [](Request& r, std::uint64_t n, std::string_view) { r.maxPixels = n; return std::string(); }},
     {"--quiet", 'q', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.quiet = true; return std::string(); }},
 };
 

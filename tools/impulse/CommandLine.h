@@ -25,6 +25,7 @@ struct Request
     std::optional<ImageFormat> format;
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
+    std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
     std::vector<std::string> paths;
 
     // Many files: into a folder or each over itself, rather than IN OUT.

@@ -4,12 +4,14 @@
 #include "platform/core/CString.h"
 #include "shared/image/BmpCodec.h"
 #include "shared/image/LargeBuffer.h"
+#include "tools/impulse/InputFile.h"
 #include "tools/impulse/PngCodec.h"
 
 #include <algorithm>
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <span>
 #include <sys/stat.h>
 #include <system_error>
@@ -21,11 +23,16 @@ constexpr const char* kCannotOpen = "Cannot open a file!";
 constexpr const char* kCannotRead = "Cannot read a file!";
 constexpr const char* kCannotWrite = "Cannot write a file!";
 constexpr const char* kNoMemory = "Cannot allocate memory for an image!";
+constexpr const char* kTooLarge = "The image is too large!";
 constexpr const char* kUnknownContent = "The file is neither a BMP nor a PNG image!";
 constexpr const char* kNoPixels = "no image with pixels in this file";
 
 // CFile takes at most 4 GiB - 1 at a time.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
+
+// What a file's work may take at its peak, per pixel: the picture, and a second picture's worth
+// for the filter's working copy, the noise's shown copy or the encoded file.
+constexpr std::uint64_t kBytesPerPixel = 8;
 
 bool Fail(Failure& failure, const std::string& path, const char* message, Side side, std::string reason = {})
 {
@@ -38,77 +45,41 @@ std::string Utf8(const char16_t* text)
     return CString(text).ToUtf8();
 }
 
-}  // namespace
-
-// Reads until the end: a regular file in one go at its size, a pipe in growing blocks.
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, Failure& failure)
+std::string Size(std::uint64_t width, std::uint64_t height)
 {
-    const bool standard = path == kStandardStream;
-    const int fd = standard ? STDIN_FILENO : ::open(path.c_str(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return Fail(failure, path, kCannotOpen, Side::Input, SystemReason(errno));
-    struct Closer
-    {
-        int fd;
-        bool own;
-        ~Closer()
-        {
-            if (own)
-                ::close(fd);
-        }
-    } closer{fd, !standard};
-    struct stat st {};
-    if (::fstat(fd, &st) != 0)
-        return Fail(failure, path, kCannotOpen, Side::Input, SystemReason(errno));
-    if (S_ISDIR(st.st_mode))
-        return Fail(failure, path, kCannotOpen, Side::Input, SystemReason(EISDIR));
-
-    // One byte more than a regular file's size, so that its end is seen without a second block.
-    std::size_t capacity = S_ISREG(st.st_mode) ? static_cast<std::size_t>(st.st_size) + 1 : std::size_t{1} << 16;
-    bytes.data = AllocateLargeArray<std::uint8_t>(capacity);
-    bytes.size = 0;
-    if (!bytes.data)
-        return Fail(failure, path, kNoMemory, Side::Input);
-    for (;;) {
-        if (bytes.size == capacity) {
-            const std::size_t larger = capacity * 2;
-            LargeArray<std::uint8_t> grown = AllocateLargeArray<std::uint8_t>(larger);
-            if (!grown)
-                return Fail(failure, path, kNoMemory, Side::Input);
-            std::memcpy(grown.get(), bytes.data.get(), bytes.size);
-            bytes.data = std::move(grown);
-            capacity = larger;
-        }
-        const ssize_t got = ::read(fd, bytes.data.get() + bytes.size, capacity - bytes.size);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(errno));
-        if (got == 0)
-            return true;
-        bytes.size += static_cast<std::size_t>(got);
-    }
+    return std::to_string(width) + " x " + std::to_string(height) + " pixels";
 }
 
-namespace {
-
-bool Decode(const std::string& path, std::span<const std::uint8_t> file, Picture& picture, Failure& failure)
+std::string Mebibytes(std::uint64_t bytes)
 {
-    if (HasPngSignature(file)) {
-        PngDecoded decoded;
-        const PngResult result = DecodePng(file, picture.image, decoded);
-        picture.hasAlpha = decoded.hasAlpha;
-        if (result == PngResult::Ok)
-            return true;
-        return Fail(failure, path, PngMessage(result), Side::Input, decoded.reason);
+    return std::to_string((bytes + (std::uint64_t{1} << 20) - 1) >> 20) + " MiB";
+}
+
+// The checks a picture's size must pass before any pixel memory is taken; on success the
+// picture holds its share of the memory budget.
+bool WithinLimits(const std::string& path, std::uint64_t width, std::uint64_t height, const ReadLimits& limits, Picture& picture,
+                  Failure& failure)
+{
+    const std::uint64_t pixels = width * height;
+    if (limits.maxPixels != 0 && pixels > limits.maxPixels)
+        return Fail(failure, path, kTooLarge, Side::Input, Size(width, height) + ", more than --max-pixels " + std::to_string(limits.maxPixels));
+    // bfSize is a 32-bit field: a larger BMP file could not describe itself.
+    if (limits.output == ImageFormat::Bmp &&
+        bmp::kHeadersSize + bmp::WrittenStride(width) * height > std::numeric_limits<std::uint32_t>::max())
+        return Fail(failure, path, Utf8(BmpMessage(BmpResult::TooLarge)).c_str(), Side::Input, Size(width, height));
+    if (limits.memory != nullptr) {
+        const std::uint64_t need = pixels * kBytesPerPixel;
+        if (!limits.memory->Take(need))
+            return Fail(failure, path, kNoMemory, Side::Input,
+                        Size(width, height) + " need about " + Mebibytes(need) + ", " + Mebibytes(limits.memory->Total()) + " available");
+        picture.memory = CMemoryLease(limits.memory, need);
     }
-    if (file.size() < 2 || file[0] != 'B' || file[1] != 'M')
-        return Fail(failure, path, kUnknownContent, Side::Input);
-    picture.hasAlpha = false;
-    const BmpResult result = DecodeBmp(file, picture.image);
+    return true;
+}
+
+bool FailBmp(Failure& failure, const std::string& path, BmpResult result)
+{
     switch (result) {
-    case BmpResult::Ok:
-        return true;
     // The two refusals that the file routine leaves silent get words of the tool's own.
     case BmpResult::NoPixels:
         return Fail(failure, path, kNoPixels, Side::Input);
@@ -119,23 +90,142 @@ bool Decode(const std::string& path, std::span<const std::uint8_t> file, Picture
     }
 }
 
-bool WriteToStandardOutput(const std::uint8_t* data, std::size_t size, Failure& failure)
+// The pixel data is read from offBits up to the end of the last row's pixels and no further:
+// the same bytes, and the same refusals, as the whole file in memory would give.
+bool ReadBmp(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
+             Failure& failure)
+{
+    BmpInfo info;
+    const BmpResult headers = ParseBmpHeaders(head, info);
+    if (headers != BmpResult::Ok)
+        return FailBmp(failure, path, headers);
+    if (!WithinLimits(path, static_cast<std::uint64_t>(info.width), static_cast<std::uint64_t>(info.height), limits, picture, failure))
+        return false;
+    const std::uint64_t needed = info.Needed();
+    const auto pixels = AllocateLargeArray<std::uint8_t>(static_cast<std::size_t>(needed));
+    if (!pixels)
+        return Fail(failure, path, kNoMemory, Side::Input);
+    std::uint64_t have = 0;
+    if (info.offBits < head.size()) {
+        have = std::min<std::uint64_t>(head.size() - info.offBits, needed);
+        std::memcpy(pixels.get(), head.data() + info.offBits, static_cast<std::size_t>(have));
+    } else {
+        std::uint64_t skipped = 0;
+        if (const int error = input.Skip(info.offBits - head.size(), skipped))
+            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+        if (skipped < info.offBits - head.size())
+            return FailBmp(failure, path, BmpResult::Incomplete);
+    }
+    std::size_t got = 0;
+    if (const int error = input.Read(pixels.get() + have, static_cast<std::size_t>(needed - have), got))
+        return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+    if (have + got < needed)
+        return FailBmp(failure, path, BmpResult::Incomplete);
+    const BmpResult result = DecodeBmpPixels(info, std::span(pixels.get(), static_cast<std::size_t>(needed)), picture.image);
+    return result == BmpResult::Ok || FailBmp(failure, path, result);
+}
+
+bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, Picture& picture, Failure& failure)
+{
+    PngDecoded decoded;
+    const PngResult result = DecodePng(file, picture.image, decoded);
+    picture.hasAlpha = decoded.hasAlpha;
+    return result == PngResult::Ok || Fail(failure, path, PngMessage(result), Side::Input, decoded.reason);
+}
+
+// The file is read no further than a picture of the size its header gives can fill, so a
+// small picture's header in front of gigabytes costs nothing; a header that cannot be read is
+// left to the decoder, which names the fault from the bytes read so far.
+bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
+             Failure& failure)
+{
+    PngHeader header;
+    if (!ReadPngHeader(head, header))
+        return DecodeRead(path, head, picture, failure);
+    if (!WithinLimits(path, header.width, header.height, limits, picture, failure))
+        return false;
+    const std::uint64_t bound = PngFileBound(header);
+    const auto tooMuch = [&](const std::string& what) {
+        return Fail(failure, path, PngMessage(PngResult::Damaged), Side::Input,
+                    what + " than a file of " + Size(header.width, header.height) + " can hold");
+    };
+    const std::optional<std::uint64_t> size = input.RegularSize();
+    if (size && *size > bound)
+        return tooMuch(std::to_string(*size) + " bytes, more");
+    // A regular file is read in one go at its size; a stream in growing blocks, up to the bound.
+    std::size_t capacity = static_cast<std::size_t>(std::max<std::uint64_t>(size ? *size : std::min<std::uint64_t>(bound, 1 << 16), head.size()));
+    auto bytes = AllocateLargeArray<std::uint8_t>(capacity);
+    if (!bytes)
+        return Fail(failure, path, kNoMemory, Side::Input);
+    std::memcpy(bytes.get(), head.data(), head.size());
+    std::size_t length = head.size();
+    for (;;) {
+        std::size_t got = 0;
+        if (const int error = input.Read(bytes.get() + length, capacity - length, got))
+            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+        length += got;
+        if (size || length < capacity)
+            break;
+        if (capacity >= bound) {
+            std::uint8_t more = 0;
+            if (input.Read(&more, 1, got) == 0 && got != 0)
+                return tooMuch("more data");
+            break;
+        }
+        const auto larger = static_cast<std::size_t>(std::min<std::uint64_t>(bound, std::uint64_t{capacity} * 2));
+        LargeArray<std::uint8_t> grown = AllocateLargeArray<std::uint8_t>(larger);
+        if (!grown)
+            return Fail(failure, path, kNoMemory, Side::Input);
+        std::memcpy(grown.get(), bytes.get(), length);
+        bytes = std::move(grown);
+        capacity = larger;
+    }
+    return DecodeRead(path, std::span(bytes.get(), length), picture, failure);
+}
+
+// Writes all of it to a stream the caller does not close.
+bool WriteToDescriptor(int fd, const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
 {
     while (size > 0) {
-        const ssize_t put = ::write(STDOUT_FILENO, data, std::min(size, kWriteChunk));
+        const ssize_t put = ::write(fd, data, std::min(size, kWriteChunk));
         if (put < 0 && errno == EINTR)
             continue;
         if (put <= 0)
-            return Fail(failure, kStandardStream, kCannotWrite, Side::Output, SystemReason(put < 0 ? errno : EIO));
+            return Fail(failure, path, kCannotWrite, Side::Output, SystemReason(put < 0 ? errno : EIO));
         data += put;
         size -= static_cast<std::size_t>(put);
     }
     return true;
 }
 
+// A FIFO or a character device named as the output is written as a stream; other files that
+// are not regular ones are refused, saying what they are.
+bool WriteToStream(const std::string& path, const struct stat& st, const std::uint8_t* data, std::size_t size, Failure& failure)
+{
+    if (S_ISSOCK(st.st_mode))
+        return Fail(failure, path, kCannotOpen, Side::Output, "a socket, not a file");
+    if (S_ISBLK(st.st_mode))
+        return Fail(failure, path, kCannotOpen, Side::Output, "a block device, not a file");
+    // Without waiting: a FIFO that no process reads refuses at once.
+    const UniqueFd fd(::open(path.c_str(), O_WRONLY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK));
+    if (!fd.IsOpen())
+        return Fail(failure, path, kCannotOpen, Side::Output, errno == ENXIO ? "a FIFO that no process reads" : SystemReason(errno));
+    if (::isatty(fd.Get()) == 1)
+        return Fail(failure, path, kCannotOpen, Side::Output, "a terminal; an image is never written to one");
+    ::fcntl(fd.Get(), F_SETFL, ::fcntl(fd.Get(), F_GETFL) & ~O_NONBLOCK);
+    return WriteToDescriptor(fd.Get(), data, size, path, failure);
+}
+
 std::string CFileReason(const CFile& file)
 {
-    return file.GetSystemError() != 0 ? SystemReason(file.GetSystemError()) : "";
+    switch (file.GetSystemError()) {
+    case 0:
+        return "";
+    case EWOULDBLOCK:
+        return "another program holds the file";
+    default:
+        return SystemReason(file.GetSystemError());
+    }
 }
 
 bool WriteToFile(const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
@@ -150,6 +240,40 @@ bool WriteToFile(const std::uint8_t* data, std::size_t size, const std::string& 
     return true;
 }
 
+// The length of the UTF-8 sequence at text[i], or 0 when none starts there.
+std::size_t Utf8Length(const std::string& text, std::size_t i)
+{
+    const auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+    const unsigned char lead = byte(i);
+    std::size_t length = 0;
+    std::uint32_t code = 0;
+    if (lead < 0x80)
+        return 1;
+    if (lead >= 0xC2 && lead <= 0xDF)
+        length = 2, code = lead & 0x1F;
+    else if (lead >= 0xE0 && lead <= 0xEF)
+        length = 3, code = lead & 0x0F;
+    else if (lead >= 0xF0 && lead <= 0xF4)
+        length = 4, code = lead & 0x07;
+    else
+        return 0;
+    if (i + length > text.size())
+        return 0;
+    for (std::size_t k = 1; k < length; ++k) {
+        if ((byte(i + k) & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (byte(i + k) & 0x3F);
+    }
+    const bool overlong = (length == 3 && code < 0x800) || (length == 4 && code < 0x10000);
+    const bool surrogate = code >= 0xD800 && code <= 0xDFFF;
+    return overlong || surrogate || code > 0x10FFFF ? 0 : length;
+}
+
+bool IsControl(unsigned char c)
+{
+    return c < 0x20 || c == 0x7F;
+}
+
 }  // namespace
 
 std::string SystemReason(int error)
@@ -157,11 +281,50 @@ std::string SystemReason(int error)
     return std::generic_category().message(error);
 }
 
+std::string ShownName(const std::string& path)
+{
+    bool plain = true;
+    for (std::size_t i = 0; i < path.size() && plain;) {
+        const std::size_t length = Utf8Length(path, i);
+        plain = length != 0 && !IsControl(static_cast<unsigned char>(path[i]));
+        i += length;
+    }
+    if (plain)
+        return path;
+    std::string shown = "$'";
+    for (std::size_t i = 0; i < path.size();) {
+        const auto c = static_cast<unsigned char>(path[i]);
+        const std::size_t length = Utf8Length(path, i);
+        if (length > 1) {
+            shown.append(path, i, length);
+            i += length;
+            continue;
+        }
+        ++i;
+        switch (c) {
+        case '\n': shown += "\\n"; break;
+        case '\r': shown += "\\r"; break;
+        case '\t': shown += "\\t"; break;
+        case '\\': shown += "\\\\"; break;
+        case '\'': shown += "\\'"; break;
+        default:
+            if (length == 1 && !IsControl(c)) {
+                shown += static_cast<char>(c);
+            } else {
+                const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
+                                      static_cast<char>('0' + (c & 7))};
+                shown.append(octal, sizeof octal);
+            }
+        }
+    }
+    return shown + "'";
+}
+
 std::string FormatFailure(const Failure& failure)
 {
     static constexpr const char* kSides[] = {"", "input", "output"};
     static constexpr const char* kStreams[] = {"-", "standard input", "standard output"};
-    const std::string shown = failure.path == kStandardStream ? kStreams[static_cast<int>(failure.side)] : failure.path;
+    const std::string shown = failure.path == kStandardStream ? kStreams[static_cast<int>(failure.side)] : ShownName(failure.path);
     std::string line = "impulse: " + shown + ": " + failure.message;
     std::string detail = kSides[static_cast<int>(failure.side)];
     if (!failure.reason.empty())
@@ -185,12 +348,48 @@ ImageFormat FormatFromName(const std::string& path)
     return ImageFormat::Png;
 }
 
-bool ReadPicture(const std::string& path, Picture& picture, Failure& failure)
+std::optional<int> OutputDescriptor(const std::string& path)
 {
-    FileBytes bytes;
-    if (!ReadWholeFile(path, bytes, failure))
-        return false;
-    return Decode(path, std::span(bytes.data.get(), bytes.size), picture, failure);
+    if (path == kStandardStream || path == "/dev/stdout")
+        return STDOUT_FILENO;
+    if (path == "/dev/stderr")
+        return STDERR_FILENO;
+    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
+        if (!path.starts_with(folder) || path.size() == folder.size() || path.size() > folder.size() + 9)
+            continue;
+        int fd = 0;
+        for (std::size_t i = folder.size(); i < path.size(); ++i) {
+            if (path[i] < '0' || path[i] > '9')
+                return std::nullopt;
+            fd = fd * 10 + (path[i] - '0');
+        }
+        return fd;
+    }
+    return std::nullopt;
+}
+
+bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, const ReadLimits& limits)
+{
+    CInputFile input;
+    std::string kind;
+    if (const int error = input.Open(path, kind)) {
+        // A list written with CRLF line ends leaves a carriage return on every name.
+        const bool carriageReturn = error == ENOENT && path.ends_with('\r');
+        return Fail(failure, path, kCannotOpen, Side::Input,
+                    !kind.empty() ? kind : SystemReason(error) + (carriageReturn ? "; the name ends in a carriage return" : ""));
+    }
+    // Enough for a PNG's signature and header chunk, and for both BMP headers.
+    std::uint8_t headBytes[bmp::kHeadersSize];
+    std::size_t got = 0;
+    if (const int error = input.Read(headBytes, sizeof headBytes, got))
+        return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+    const std::span<const std::uint8_t> head(headBytes, got);
+    if (HasPngSignature(head))
+        return ReadPng(path, input, head, limits, picture, failure);
+    picture.hasAlpha = false;
+    if (got < 2 || head[0] != 'B' || head[1] != 'M')
+        return Fail(failure, path, kUnknownContent, Side::Input);
+    return ReadBmp(path, input, head, limits, picture, failure);
 }
 
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure)
@@ -209,7 +408,13 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
             return Fail(failure, path, BmpMessage(result) ? Utf8(BmpMessage(result)).c_str() : kNoPixels, Side::Output);
     }
     const std::uint8_t* data = format == ImageFormat::Png ? png.get() : bmp.get();
-    if (path == kStandardStream)
-        return WriteToStandardOutput(data, size, failure);
+    if (const std::optional<int> fd = OutputDescriptor(path)) {
+        if (::fcntl(*fd, F_GETFL) < 0)
+            return Fail(failure, path, kCannotOpen, Side::Output, SystemReason(EBADF));
+        return WriteToDescriptor(*fd, data, size, path, failure);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return WriteToStream(path, st, data, size, failure);
     return WriteToFile(data, size, path, failure);
 }

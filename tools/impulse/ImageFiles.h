@@ -1,18 +1,24 @@
 #pragma once
-// The tool's reading and writing of pictures: whole files (or standard input) into memory,
-// decoded by their content; encoded by the chosen format and saved through CFile (which never
-// leaves a half-written file) or sent to standard output. Each failure says which file, which
-// side, the routine's message and, where there is one, the system's reason.
+// The tool's reading and writing of pictures. An input is opened without blocking and refused at
+// once unless it is a regular file (or "-", standard input, any stream); its first bytes say
+// its format, its header the picture's size, which is checked against the limits before any
+// pixel memory is taken, and nothing past what that header promises is read. An output is saved
+// through CFile (which never leaves a half-written file) or, where it names a stream (standard
+// output, a descriptor, a FIFO or a device), written to that stream. Each failure says which
+// file, which side, the routine's message and, where there is one, the reason.
 
-#include "shared/image/LargeBuffer.h"
 #include "shared/image/RgbaImage.h"
+#include "tools/impulse/MemoryBudget.h"
 
-#include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 // "-" names standard input or standard output.
 constexpr const char* kStandardStream = "-";
+
+// The largest picture read unless --max-pixels says otherwise: 2^28 pixels, 1 GiB as RGBA.
+constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
 
 enum class Side { None, Input, Output };
 
@@ -24,32 +30,43 @@ struct Failure
     std::string reason;   // the system's (or the PNG library's) words, when there are any
 };
 
-// "impulse: PATH: MESSAGE (SIDE: REASON)", one line with its newline.
+// "impulse: PATH: MESSAGE (SIDE: REASON)", one line with its newline; the path as ShownName
+// gives it.
 std::string FormatFailure(const Failure& failure);
+
+// A file name as one line of text: as it is, unless it holds control characters or bytes that
+// are not UTF-8; then quoted as the shell's $'...' with those escaped, as ls shows such names.
+std::string ShownName(const std::string& path);
 
 enum class ImageFormat { Bmp, Png };
 
 // PNG when the name ends in ".png" in any case; otherwise BMP.
 ImageFormat FormatFromName(const std::string& path);
 
-// A picture with what the tool must keep beside it: whether its file had alpha.
+// What reading may cost.
+struct ReadLimits
+{
+    std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
+    std::optional<ImageFormat> output;            // a picture too large for it is refused from its header
+    CMemoryBudget* memory = nullptr;              // shared by the files in flight; null: none
+};
+
+// A picture with what the tool must keep beside it: whether its file had alpha, and the memory
+// its work may take.
 struct Picture
 {
     CRgbaImage image;
     bool hasAlpha = false;
+    CMemoryLease memory;
 };
 
-// A whole file, or all of standard input, in memory.
-struct FileBytes
-{
-    LargeArray<std::uint8_t> data;
-    std::size_t size = 0;
-};
-bool ReadWholeFile(const std::string& path, FileBytes& bytes, Failure& failure);
-
-bool ReadPicture(const std::string& path, Picture& picture, Failure& failure);
+bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, const ReadLimits& limits = {});
 // PNG keeps alpha when asked (the input had it); BMP has none.
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure);
+
+// The descriptor a name stands for as an output: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
+// /proc/self/fd/N; none for any other name.
+std::optional<int> OutputDescriptor(const std::string& path);
 
 // The system's text for an errno value.
 std::string SystemReason(int error);

@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <optional>
 #include <string>
 #include <unistd.h>
 
@@ -31,12 +32,23 @@ int Fail(const Failure& failure)
 }
 
 // Whatever went to standard output must have arrived: a full disk or a closed pipe fails the run.
-int FinishStandardOutput()
+// `earlier` is the reason of a write that failed before, while the text was still being put out.
+int FinishStandardOutput(int earlier = 0)
 {
     errno = 0;
-    if (std::fflush(stdout) != 0 || std::ferror(stdout))
-        return Fail({kStandardStream, "Cannot write a file!", Side::Output, SystemReason(errno != 0 ? errno : EIO)});
+    if (std::fflush(stdout) != 0 || std::ferror(stdout)) {
+        const int error = earlier != 0 ? earlier : errno != 0 ? errno : EIO;
+        return Fail({kStandardStream, "Cannot write a file!", Side::Output, SystemReason(error)});
+    }
     return kSuccess;
+}
+
+// A text longer than the stream's buffer is partly written while it is put out.
+int PrintAndFinish(const char* text)
+{
+    errno = 0;
+    const int earlier = std::fputs(text, stdout) == EOF ? errno : 0;
+    return FinishStandardOutput(earlier);
 }
 
 // A picture never comes from or goes to a terminal: that is a forgotten redirection.
@@ -44,7 +56,7 @@ std::string TerminalProblem(const std::string& in, const std::string& out)
 {
     if (in == kStandardStream && ::isatty(STDIN_FILENO) == 1)
         return "will not read an image from a terminal: pipe one in, or name a file";
-    if (out == kStandardStream && ::isatty(STDOUT_FILENO) == 1)
+    if (const std::optional<int> fd = out.empty() ? std::nullopt : OutputDescriptor(out); fd && ::isatty(*fd) == 1)
         return "will not write an image to a terminal: redirect standard output (> FILE), or name a file";
     return "";
 }
@@ -62,7 +74,9 @@ int RunCompare(const Request& request)
     Picture a;
     Picture b;
     Failure failure;
-    if (!ReadPicture(first, a, failure) || !ReadPicture(second, b, failure))
+    CMemoryBudget memory(CMemoryBudget::Available());
+    const ReadLimits limits{request.maxPixels, std::nullopt, &memory};
+    if (!ReadPicture(first, a, failure, limits) || !ReadPicture(second, b, failure, limits))
         return Fail(failure);
     const CRgbaImage& x = a.image;
     const CRgbaImage& y = b.image;
@@ -101,8 +115,7 @@ int RunImpulse(int argc, char** argv)
     const Parsed parsed = ParseCommandLine(argc, argv);
     switch (parsed.action) {
     case Parsed::Action::Help:
-        std::fputs(HelpText(), stdout);
-        return FinishStandardOutput();
+        return PrintAndFinish(HelpText());
     case Parsed::Action::Version:
         std::printf("impulse %s\n", PROJECT_VERSION);
         return FinishStandardOutput();
