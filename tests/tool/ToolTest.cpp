@@ -1080,3 +1080,51 @@ TEST_F(ImpulseTool, ListsSayWhatIsWrongWithThem)
         EXPECT_FALSE(std::filesystem::exists(Path("out/b.bmp")));
     }
 }
+
+// An output holds the format its name says, or is not written: a name without an extension is
+// BMP, one whose extension names no format the tool writes is refused.
+TEST_F(ImpulseTool, WritesTheFormatTheNameSaysOrNothing)
+{
+    SaveNoisyF(dir, "in.bmp", 6, 5);
+    ASSERT_EQ(::link(Path("in.bmp").c_str(), Path("data.dat").c_str()), 0);
+    struct Case
+    {
+        std::vector<std::string> args;
+        int status;
+        std::string err;
+        std::string written;  // the file that must hold the filtered input
+        bool png;
+    };
+    const Case cases[] = {
+        {{"filter", Path("in.bmp"), Path("out.jpg")}, 2,
+         "impulse: " + Path("out.jpg") + ": .jpg names no format impulse writes (bmp, png); --format chooses one (see impulse --help)\n", "", false},
+        {{"filter", Path("in.bmp"), Path("out.TIFF")}, 2,
+         "impulse: " + Path("out.TIFF") + ": .TIFF names no format impulse writes (bmp, png); --format chooses one (see impulse --help)\n", "", false},
+        {{"filter", Path("in.bmp"), Path("out.PNG")}, 0, "", "out.PNG", true},
+        {{"filter", Path("in.bmp"), Path("out.v2 final")}, 0, "", "out.v2 final", false},
+        {{"filter", Path("in.bmp"), Path("noextension")}, 0, "", "noextension", false},
+        {{"filter", "--format", "png", Path("in.bmp"), Path("forced.jpg")}, 0, "", "forced.jpg", true},
+        {{"filter", "-o", Path("out"), Path("data.dat")}, 1,
+         "impulse: " + Path("out/data.dat") + ": The name asks for a format impulse does not write! (output: .dat; it writes bmp, png, and --format chooses one)\n",
+         "", false},
+        {{"filter", "--format", "bmp", "-o", Path("out"), Path("data.dat")}, 0, "", "out/data.bmp", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.args.back() + " " + c.args[c.args.size() - 2]);
+        const Outcome outcome = Run(c.args);
+        EXPECT_EQ(outcome.status, c.status);
+        EXPECT_EQ(outcome.err, c.err);
+        if (c.written.empty())
+            continue;
+        EXPECT_EQ(IsPng(Path(c.written)), c.png);
+        Picture expected;
+        ReadBack(Path("in.bmp"), expected);
+        ASSERT_TRUE(FilterImage(expected.image));
+        Picture written;
+        ReadBack(Path(c.written), written);
+        EXPECT_TRUE(SameColours(written.image, expected.image));
+    }
+    EXPECT_FALSE(std::filesystem::exists(Path("out.jpg")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out.TIFF")));
+    EXPECT_FALSE(std::filesystem::exists(Path("out/data.dat")));
+}

@@ -93,6 +93,13 @@ void Process(const Request& request, const FileTask& task, CMemoryBudget& memory
 
 }  // namespace
 
+Failure UnknownFormat(const std::string& output)
+{
+    std::string reason(1, '.');
+    reason.append(ExtensionOf(output)).append("; it writes ").append(FormatNames()).append(", and --format chooses one");
+    return {output, "The name asks for a format impulse does not write!", Side::Output, std::move(reason)};
+}
+
 std::string OutputName(const std::string& input, const std::optional<ImageFormat>& format)
 {
     std::string name(FileName(input));
@@ -101,7 +108,7 @@ std::string OutputName(const std::string& input, const std::optional<ImageFormat
     const std::size_t dot = name.rfind('.');
     if (dot != std::string::npos && dot > 0)
         name.resize(dot);
-    return name + (*format == ImageFormat::Png ? ".png" : ".bmp");
+    return name + ExtensionFor(*format);
 }
 
 std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEntry>& inputs)
@@ -119,8 +126,10 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
         } else {
             task.output = request.inPlace ? input : request.paths[1];
         }
-        task.format = task.output == kStandardStream ? request.format.value_or(ImageFormat::Bmp)
-                                                     : request.format.value_or(FormatFromName(task.output));
+        const std::optional<ImageFormat> format = OutputDescriptor(task.output) ? ImageFormat::Bmp : FormatFromName(task.output);
+        task.format = request.format.value_or(format.value_or(ImageFormat::Bmp));
+        if (!request.format && !format && !task.refusal)
+            task.refusal = UnknownFormat(task.output);
         task.noiseStart = request.vary ? VariedStart(seed, FileName(input)) : seed;
         tasks.push_back(std::move(task));
     }

@@ -27,5 +27,8 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
 // forced.
 std::string OutputName(const std::string& input, const std::optional<ImageFormat>& format);
 
+// The refusal of an output whose name has an extension that names no format the tool writes.
+Failure UnknownFormat(const std::string& output);
+
 // Runs filter or corrupt as asked; returns the exit status.
 int RunBatch(const Request& request);

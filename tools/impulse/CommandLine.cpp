@@ -52,11 +52,14 @@ constexpr char kHelp[] =
     "Formats:\n"
     "  An input is read by its content: BMP (uncompressed, 24-bit) or PNG (any colour type\n"
     "  and depth, interlaced or not; samples as stored, without gamma or colour conversion;\n"
-    "  16-bit samples keep their high byte; tRNS gives alpha). An output is PNG when its name\n"
-    "  ends in .png (in any case), otherwise BMP; --format chooses instead, and with -o it\n"
-    "  also gives the output's name that extension. PNG is written as 8-bit RGB, or RGBA\n"
-    "  when the input had alpha; BMP keeps no alpha. '-' as IN or OUT is standard input or\n"
-    "  output (BMP unless --format png); an image is never written to a terminal.\n"
+    "  16-bit samples keep their high byte; tRNS gives alpha). An output's format follows\n"
+    "  its name's extension, in any case: .bmp or .png; a name without one is BMP, and one\n"
+    "  with another extension is refused (wrong usage for IN OUT, that file's failure with\n"
+    "  -o or --in-place) rather than hold another format than its name says. --format\n"
+    "  chooses instead, and with -o it also gives the output's name that extension. PNG is\n"
+    "  written as 8-bit RGB, or RGBA when the input had alpha; BMP keeps no alpha. '-' as\n"
+    "  IN or OUT is standard input or output (BMP unless --format png); an image is never\n"
+    "  written to a terminal.\n"
     "\n"
     "Files:\n"
     "  An input is a regular file ('-' alone may be any stream); a FIFO, a device or a\n"
@@ -132,13 +135,8 @@ const Option kOptions[] = {
     {"--null", '0', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.nulSeparated = true; return std::string(); }},
     {"--format", 0, Takes::Text, 0, 0, kMany,
      [](Request& r, std::uint64_t, std::string_view t) {
-         if (t == "bmp")
-             r.format = ImageFormat::Bmp;
-         else if (t == "png")
-             r.format = ImageFormat::Png;
-         else
-             return "--format takes bmp or png, not \"" + std::string(t) + "\"";
-         return std::string();
+         r.format = FormatNamed(t);
+         return r.format ? std::string() : "--format takes one of " + FormatNames() + ", not \"" + std::string(t) + "\"";
      }},
     {"--jobs", 'j', Takes::Number, 1, 1024, kMany, [](Request& r, std::uint64_t n, std::string_view) { r.jobs = static_cast<unsigned>(n); return std::string(); }},
     {"--max-pixels", 0, Takes::Number, 0, 1'000'000'000'000'000'000, kAll,

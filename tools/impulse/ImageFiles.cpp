@@ -334,20 +334,6 @@ std::string FormatFailure(const Failure& failure)
     return line + "\n";
 }
 
-ImageFormat FormatFromName(const std::string& path)
-{
-    static constexpr char kSuffix[] = ".png";
-    constexpr std::size_t length = sizeof kSuffix - 1;
-    if (path.size() < length)
-        return ImageFormat::Bmp;
-    for (std::size_t i = 0; i < length; ++i) {
-        const char c = path[path.size() - length + i];
-        if ((c >= 'A' && c <= 'Z' ? c - 'A' + 'a' : c) != kSuffix[i])
-            return ImageFormat::Bmp;
-    }
-    return ImageFormat::Png;
-}
-
 std::optional<int> OutputDescriptor(const std::string& path)
 {
     if (path == kStandardStream || path == "/dev/stdout")

@@ -8,6 +8,7 @@
 // file, which side, the routine's message and, where there is one, the reason.
 
 #include "shared/image/RgbaImage.h"
+#include "tools/impulse/ImageFormats.h"
 #include "tools/impulse/MemoryBudget.h"
 
 #include <cstdint>
@@ -37,11 +38,6 @@ std::string FormatFailure(const Failure& failure);
 // A file name as one line of text: as it is, unless it holds control characters or bytes that
 // are not UTF-8; then quoted as the shell's $'...' with those escaped, as ls shows such names.
 std::string ShownName(const std::string& path);
-
-enum class ImageFormat { Bmp, Png };
-
-// PNG when the name ends in ".png" in any case; otherwise BMP.
-ImageFormat FormatFromName(const std::string& path);
 
 // What reading may cost.
 struct ReadLimits

@@ -128,9 +128,16 @@ int RunImpulse(int argc, char** argv)
     if (request.command == Command::Compare)
         return RunCompare(request);
     if (!request.Batch()) {
-        const std::string problem = TerminalProblem(request.paths[0], request.paths[1]);
+        const std::string& out = request.paths[1];
+        const std::string problem = TerminalProblem(request.paths[0], out);
         if (!problem.empty())
             return Usage(problem);
+        // Writing one format under another's name would mislead whatever reads the file next.
+        if (!request.format && !OutputDescriptor(out) && !FormatFromName(out)) {
+            std::string problem = ShownName(out);
+            problem.append(": .").append(ExtensionOf(out)).append(" names no format impulse writes (").append(FormatNames());
+            return Usage(problem.append("); --format chooses one"));
+        }
     }
     return RunBatch(request);
 }

@@ -1,0 +1,95 @@
+#include "tools/impulse/ImageFormats.h"
+
+#include <array>
+
+namespace {
+
+struct FormatEntry
+{
+    ImageFormat format;
+    std::string_view name;
+    std::array<std::string_view, 4> extensions;  // the first is the one the tool gives
+};
+
+constexpr FormatEntry kFormats[] = {
+    {ImageFormat::Bmp, "bmp", {"bmp"}},
+    {ImageFormat::Png, "png", {"png"}},
+};
+
+char Lower(char c)
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c;
+}
+
+bool SameIgnoringCase(std::string_view a, std::string_view b)
+{
+    if (a.size() != b.size())
+        return false;
+    for (std::size_t i = 0; i < a.size(); ++i) {
+        if (Lower(a[i]) != Lower(b[i]))
+            return false;
+    }
+    return true;
+}
+
+bool LetterOrDigit(char c)
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
+}
+
+}  // namespace
+
+std::optional<ImageFormat> FormatNamed(std::string_view name)
+{
+    for (const auto& entry : kFormats) {
+        if (entry.name == name)
+            return entry.format;
+    }
+    return std::nullopt;
+}
+
+std::string_view ExtensionOf(std::string_view path)
+{
+    const std::size_t slash = path.rfind('/');
+    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
+    const std::size_t dot = name.rfind('.');
+    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
+        return {};
+    const std::string_view extension = name.substr(dot + 1);
+    for (const char c : extension) {
+        if (!LetterOrDigit(c))
+            return {};
+    }
+    return extension;
+}
+
+std::optional<ImageFormat> FormatFromName(std::string_view path)
+{
+    const std::string_view extension = ExtensionOf(path);
+    if (extension.empty())
+        return ImageFormat::Bmp;
+    for (const auto& entry : kFormats) {
+        for (const std::string_view known : entry.extensions) {
+            if (!known.empty() && SameIgnoringCase(extension, known))
+                return entry.format;
+        }
+    }
+    return std::nullopt;
+}
+
+std::string ExtensionFor(ImageFormat format)
+{
+    for (const auto& entry : kFormats) {
+        if (entry.format == format)
+            return std::string(1, '.').append(entry.extensions[0]);
+    }
+    return {};
+}
+
+std::string FormatNames()
+{
+    std::string names;
+    for (const auto& entry : kFormats)
+        names.append(names.empty() ? "" : ", ").append(entry.name);
+    return names;
+}
