@@ -24,12 +24,13 @@ struct SampleView
     std::uint32_t MaxSample() const { return depth == 16 ? 0xFFFFu : 0xFFu; }
     std::size_t SampleBytes() const { return static_cast<std::size_t>(depth / 8); }
     std::size_t RowBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * SampleBytes(); }
-    // Pixels to work on, a layout the operations know, and rows that do not overlap.
-    bool Valid() const
+    // A layout the operations know, with rows that do not overlap.
+    bool ValidLayout() const
     {
-        return data != nullptr && width >= 1 && height >= 1 && channels >= 1 && channels <= 4 && (depth == 8 || depth == 16) &&
-               stride >= RowBytes();
+        return width >= 1 && height >= 1 && channels >= 1 && channels <= 4 && (depth == 8 || depth == 16) && stride >= RowBytes();
     }
+    // That, and pixels to work on.
+    bool Valid() const { return data != nullptr && ValidLayout(); }
 
     std::uint32_t Sample(std::int32_t x, std::int32_t y, int c) const
     {

@@ -6,6 +6,7 @@
 #include "mottlix/noise/NoiseSamples.h"
 #include "quelmar/filter/MedianFilter.h"
 #include "quelmar/filter/MedianSamples.h"
+#include "shared/image/SampleImage.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
@@ -151,4 +152,27 @@ TEST(SampleNoise, RefusesViewsOfDifferentLayoutsAndDrawsNothing)
     EXPECT_FALSE(CorruptSamplesReference(grey.view, wide.view, 50, generator));
     CNoiseGenerator fresh(4);
     EXPECT_EQ(generator.Next(), fresh.Next());
+}
+
+TEST(SampleImage, CreatesPackedRowsOfEveryLayoutAndRefusesOthers)
+{
+    for (const Layout layout : kLayouts) {
+        CSampleImage image;
+        ASSERT_TRUE(image.Create(7, 3, layout.channels, layout.depth)) << Name(layout);
+        EXPECT_EQ(image.View().stride, 7u * static_cast<unsigned>(layout.channels * layout.depth / 8));
+        EXPECT_TRUE(image.View().Valid());
+    }
+    struct Bad
+    {
+        std::int32_t width, height;
+        int channels, depth;
+    };
+    for (const Bad bad : {Bad{0, 3, 1, 8}, Bad{3, -1, 1, 8}, Bad{3, 3, 0, 8}, Bad{3, 3, 5, 8}, Bad{3, 3, 3, 12},
+                          Bad{0x7FFFFFFF, 0x7FFFFFFF, 4, 16}}) {
+        CSampleImage image;
+        ASSERT_TRUE(image.Create(2, 2, 1, 8));
+        EXPECT_FALSE(image.Create(bad.width, bad.height, bad.channels, bad.depth));
+        EXPECT_TRUE(image.Empty());
+        EXPECT_FALSE(image.View().Valid());
+    }
 }
