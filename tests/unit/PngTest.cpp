@@ -8,6 +8,7 @@
 #include <spng.h>
 
 #include <cstdlib>
+#include <cstring>
 #include <string>
 
 namespace {
@@ -69,6 +70,54 @@ TEST(PngCodec, ReadsEveryColourTypeDepthAndInterlaceAsRawSamples)
                 EXPECT_EQ(image.m_nHeight, 5);
                 EXPECT_EQ(Pixels(image), expected);
                 EXPECT_EQ(decoded.hasAlpha, trns || c.colourType == 4 || c.colourType == 6);
+
+                // As the file holds them: the same samples, at their depth, in their channels.
+                CSampleImage samples;
+                PngDecoded native;
+                ASSERT_EQ(DecodePngSamples(file, samples, native), PngResult::Ok) << native.reason;
+                const SampleView& view = samples.View();
+                const bool grey = c.colourType == 0 || c.colourType == 4;
+                EXPECT_EQ(view.channels, (grey ? 1 : 3) + (decoded.hasAlpha ? 1 : 0));
+                EXPECT_EQ(view.depth, c.depth == 16 ? 16 : 8);
+                int wrong = 0;
+                for (std::int32_t i = 0; i < 35; ++i) {
+                    for (int ch = 0; ch < view.channels; ++ch) {
+                        const int rgba = view.HasAlpha() && ch == view.channels - 1 ? 3 : ch;
+                        wrong += view.Sample(i % 7, i / 7, ch) >> (view.depth - 8) != ((expected[i] >> (8 * rgba)) & 0xFF);
+                    }
+                }
+                EXPECT_EQ(wrong, 0);
+            }
+        }
+    }
+}
+
+TEST(PngCodec, WritesEveryLayoutAtItsDepthAndReadsItBackTheSame)
+{
+    for (int channels = 1; channels <= 4; ++channels) {
+        for (const int depth : {8, 16}) {
+            for (std::int32_t size = 1; size <= 11; ++size) {
+                SCOPED_TRACE(std::to_string(channels) + " channels, " + std::to_string(depth) + " bits, " + std::to_string(size) + " x " +
+                             std::to_string(12 - size));
+                CSampleImage image;
+                ASSERT_TRUE(image.Create(size, 12 - size, channels, depth));
+                const SampleView& view = image.View();
+                std::uint32_t state = static_cast<std::uint32_t>(size * 131 + channels * 7 + depth);
+                for (std::int32_t y = 0; y < view.height; ++y)
+                    for (std::int32_t x = 0; x < view.width; ++x)
+                        for (int ch = 0; ch < channels; ++ch)
+                            view.SetSample(x, y, ch, (state = state * 1664525u + 1013904223u) >> 16);
+                PngBytes file;
+                std::size_t bytes = 0;
+                std::string reason;
+                ASSERT_EQ(EncodePngSamples(view, file, bytes, reason), PngResult::Ok) << reason;
+                CSampleImage back;
+                PngDecoded decoded;
+                ASSERT_EQ(DecodePngSamples(std::span(file.get(), bytes), back, decoded), PngResult::Ok) << decoded.reason;
+                ASSERT_EQ(back.View().channels, channels);
+                ASSERT_EQ(back.View().depth, depth);
+                EXPECT_EQ(decoded.hasAlpha, channels == 2 || channels == 4);
+                EXPECT_EQ(std::memcmp(back.View().data, view.data, view.stride * static_cast<std::size_t>(view.height)), 0);
             }
         }
     }

@@ -89,61 +89,178 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes)
     return bytes.size() >= sizeof kSignature && std::memcmp(bytes.data(), kSignature, sizeof kSignature) == 0;
 }
 
+namespace {
+
+// One decode, up to the picture and after it; the picture itself goes wherever the caller wants
+// it, in the format it asks for.
+class CPngDecoder
+{
+public:
+    // Reads the chunks up to the picture. Ok, or the refusal.
+    PngResult Begin(std::span<const std::uint8_t> file, PngDecoded& decoded, std::uint64_t maxPixels)
+    {
+        m_file = file;
+        if (!HasPngSignature(file))
+            return PngResult::NotPng;
+        m_ctx.reset(spng_ctx_new(0));
+        if (!m_ctx)
+            return PngResult::NoPixelMemory;
+        // A failed call leaves the context answering SPNG_EBADSTATE to every later one: each
+        // call's error is the reason, so each is checked before the next.
+        int error = spng_set_chunk_limits(m_ctx.get(), kChunkLimit, kChunkLimit);
+        // Spelled out although they are libspng's defaults: a critical chunk with a wrong CRC is
+        // refused; an ancillary one is dropped and the picture read without it (a tRNS so
+        // damaged leaves the picture opaque).
+        if (error == SPNG_OK)
+            error = spng_set_crc_action(m_ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
+        if (error == SPNG_OK)
+            error = spng_set_png_buffer(m_ctx.get(), file.data(), file.size());
+        if (error == SPNG_OK)
+            error = spng_get_ihdr(m_ctx.get(), &m_ihdr);
+        if (error != SPNG_OK)
+            return Refuse(PngResult::Damaged, error, decoded.reason);
+
+        constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
+        const std::uint64_t pixels = std::uint64_t{m_ihdr.width} * m_ihdr.height;
+        if (m_ihdr.width > kMaxSide || m_ihdr.height > kMaxSide || (maxPixels != 0 && pixels > maxPixels)) {
+            decoded.reason = std::to_string(m_ihdr.width) + " x " + std::to_string(m_ihdr.height);
+            return PngResult::TooLarge;
+        }
+        // Before any pixel memory: the chunks up to the picture, the IHDR's CRC among them
+        // (libspng checks it only once it reads on).
+        error = spng_decode_chunks(m_ctx.get());
+        spng_trns trns{};
+        if (error == SPNG_OK) {
+            error = spng_get_trns(m_ctx.get(), &trns);
+            m_bTrns = error == SPNG_OK;
+            decoded.hasAlpha = m_bTrns || m_ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
+                               m_ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
+            if (error == SPNG_ECHUNKAVAIL)
+                error = SPNG_OK;
+        }
+        if (error != SPNG_OK)
+            return Refuse(PngResult::Damaged, error, decoded.reason);
+        return PngResult::Ok;
+    }
+
+    const spng_ihdr& Header() const { return m_ihdr; }
+    bool Transparency() const { return m_bTrns; }
+
+    // Decodes the picture into `out` and reads the chunks after it.
+    PngResult Finish(void* out, std::size_t size, int format, PngDecoded& decoded)
+    {
+        int error = spng_decode_image(m_ctx.get(), out, size, format, SPNG_DECODE_TRNS);
+        if (error != SPNG_OK && error != SPNG_EMEM && AnIdatCrcIsWrong(m_file))
+            error = SPNG_ECHUNK_CRC;
+        // The picture ends inside the last IDAT: its CRC, and every chunk after it up to IEND,
+        // are only checked when the chunks after the picture are read.
+        if (error == SPNG_OK)
+            error = spng_decode_chunks(m_ctx.get());
+        if (error != SPNG_OK)
+            return Refuse(PngResult::Damaged, error, decoded.reason);
+        return PngResult::Ok;
+    }
+
+private:
+    std::span<const std::uint8_t> m_file;
+    Context m_ctx;
+    spng_ihdr m_ihdr{};
+    bool m_bTrns = false;
+};
+
+struct NativeLayout
+{
+    int channels;
+    int depth;
+    int format;  // what libspng decodes into
+};
+
+// The layout that holds the file's samples as they are: palettes become RGB, depths below 8
+// grey of 8 bits, tRNS an alpha channel; 16 bits stay 16 bits.
+NativeLayout LayoutFor(const spng_ihdr& ihdr, bool transparency)
+{
+    const bool wide = ihdr.bit_depth == 16;
+    switch (ihdr.color_type) {
+    case SPNG_COLOR_TYPE_GRAYSCALE:
+        if (transparency)
+            return {2, wide ? 16 : 8, wide ? SPNG_FMT_GA16 : SPNG_FMT_GA8};
+        return {1, wide ? 16 : 8, wide ? SPNG_FMT_PNG : SPNG_FMT_G8};
+    case SPNG_COLOR_TYPE_GRAYSCALE_ALPHA:
+        return {2, wide ? 16 : 8, SPNG_FMT_PNG};
+    case SPNG_COLOR_TYPE_TRUECOLOR_ALPHA:
+        return {4, wide ? 16 : 8, SPNG_FMT_PNG};
+    default:  // truecolour and palette
+        if (transparency)
+            return {4, wide ? 16 : 8, wide ? SPNG_FMT_RGBA16 : SPNG_FMT_RGBA8};
+        return {3, wide ? 16 : 8, wide ? SPNG_FMT_PNG : SPNG_FMT_RGB8};
+    }
+}
+
+}  // namespace
+
 PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDecoded& decoded, std::uint64_t maxPixels)
 {
-    if (!HasPngSignature(file))
-        return PngResult::NotPng;
-    const Context ctx(spng_ctx_new(0));
-    if (!ctx)
-        return PngResult::NoPixelMemory;
-    // A failed call leaves the context answering SPNG_EBADSTATE to every later one: each call's
-    // error is the reason, so each is checked before the next.
-    int error = spng_set_chunk_limits(ctx.get(), kChunkLimit, kChunkLimit);
-    // Spelled out although they are libspng's defaults: a critical chunk with a wrong CRC is
-    // refused; an ancillary one is dropped and the picture read without it (a tRNS so damaged
-    // leaves the picture opaque).
-    if (error == SPNG_OK)
-        error = spng_set_crc_action(ctx.get(), SPNG_CRC_ERROR, SPNG_CRC_DISCARD);
-    if (error == SPNG_OK)
-        error = spng_set_png_buffer(ctx.get(), file.data(), file.size());
-    spng_ihdr ihdr{};
-    if (error == SPNG_OK)
-        error = spng_get_ihdr(ctx.get(), &ihdr);
-    if (error != SPNG_OK)
-        return Refuse(PngResult::Damaged, error, decoded.reason);
-
-    constexpr auto kMaxSide = static_cast<std::uint32_t>(std::numeric_limits<std::int32_t>::max());
-    const std::uint64_t pixels = std::uint64_t{ihdr.width} * ihdr.height;
-    if (ihdr.width > kMaxSide || ihdr.height > kMaxSide || (maxPixels != 0 && pixels > maxPixels)) {
-        decoded.reason = std::to_string(ihdr.width) + " x " + std::to_string(ihdr.height);
-        return PngResult::TooLarge;
-    }
-    // Before any pixel memory: the chunks up to the picture, the IHDR's CRC among them (libspng
-    // checks it only once it reads on).
-    error = spng_decode_chunks(ctx.get());
-    spng_trns trns{};
-    if (error == SPNG_OK) {
-        error = spng_get_trns(ctx.get(), &trns);
-        decoded.hasAlpha = error == SPNG_OK || ihdr.color_type == SPNG_COLOR_TYPE_GRAYSCALE_ALPHA ||
-                           ihdr.color_type == SPNG_COLOR_TYPE_TRUECOLOR_ALPHA;
-        if (error == SPNG_ECHUNKAVAIL)
-            error = SPNG_OK;
-    }
-    if (error != SPNG_OK)
-        return Refuse(PngResult::Damaged, error, decoded.reason);
-
+    CPngDecoder decoder;
+    const PngResult begun = decoder.Begin(file, decoded, maxPixels);
+    if (begun != PngResult::Ok)
+        return begun;
+    const spng_ihdr& ihdr = decoder.Header();
     if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height)))
         return PngResult::NoPixelMemory;
     // RGBA8 is the record's own layout: red, green, blue, alpha bytes, top row first.
-    error = spng_decode_image(ctx.get(), image.m_pData, pixels * 4, SPNG_FMT_RGBA8, SPNG_DECODE_TRNS);
-    if (error != SPNG_OK && error != SPNG_EMEM && AnIdatCrcIsWrong(file))
-        error = SPNG_ECHUNK_CRC;
-    // The picture ends inside the last IDAT: its CRC, and every chunk after it up to IEND, are
-    // only checked when the chunks after the picture are read.
+    return decoder.Finish(image.m_pData, std::size_t{ihdr.width} * ihdr.height * 4, SPNG_FMT_RGBA8, decoded);
+}
+
+PngResult DecodePngSamples(std::span<const std::uint8_t> file, CSampleImage& image, PngDecoded& decoded, std::uint64_t maxPixels)
+{
+    CPngDecoder decoder;
+    const PngResult begun = decoder.Begin(file, decoded, maxPixels);
+    if (begun != PngResult::Ok)
+        return begun;
+    const spng_ihdr& ihdr = decoder.Header();
+    const NativeLayout layout = LayoutFor(ihdr, decoder.Transparency());
+    if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height), layout.channels, layout.depth))
+        return PngResult::NoPixelMemory;
+    const SampleView& view = image.View();
+    return decoder.Finish(view.data, view.stride * static_cast<std::size_t>(view.height), layout.format, decoded);
+}
+
+PngResult EncodePngSamples(const SampleView& image, PngBytes& file, std::size_t& size, std::string& reason)
+{
+    if (!image.Valid())
+        return PngResult::CannotEncode;
+    const Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx)
+        return PngResult::NoEncodeMemory;
+    static constexpr std::uint8_t kColourTypes[] = {0, SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
+                                                    SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
+    spng_ihdr ihdr{};
+    ihdr.width = static_cast<std::uint32_t>(image.width);
+    ihdr.height = static_cast<std::uint32_t>(image.height);
+    ihdr.bit_depth = static_cast<std::uint8_t>(image.depth);
+    ihdr.color_type = kColourTypes[image.channels];
+    int error = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    // As EncodePng: run-length matching only.
     if (error == SPNG_OK)
-        error = spng_decode_chunks(ctx.get());
+        error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    if (error == SPNG_OK)
+        error = spng_set_ihdr(ctx.get(), &ihdr);
+    // Row by row, so that any stride serves; SPNG_FMT_PNG takes 16-bit samples in the
+    // machine's order.
+    if (error == SPNG_OK)
+        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (std::int32_t y = 0; y < image.height && error == SPNG_OK; ++y)
+        error = spng_encode_row(ctx.get(), image.data + static_cast<std::size_t>(y) * image.stride, image.RowBytes());
+    if (error == SPNG_EOI)
+        error = SPNG_OK;
     if (error != SPNG_OK)
-        return Refuse(PngResult::Damaged, error, decoded.reason);
+        return Refuse(PngResult::CannotEncode, error, reason);
+    std::size_t length = 0;
+    PngBytes bytes(static_cast<std::uint8_t*>(spng_get_png_buffer(ctx.get(), &length, &error)));
+    if (!bytes)
+        return Refuse(PngResult::CannotEncode, error == SPNG_OK ? SPNG_EMEM : error, reason);
+    file = std::move(bytes);
+    size = length;
     return PngResult::Ok;
 }
 

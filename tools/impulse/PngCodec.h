@@ -10,6 +10,7 @@
 // dropped. Writing gives 8-bit RGB, or 8-bit RGBA when asked to keep alpha.
 
 #include "shared/image/RgbaImage.h"
+#include "shared/image/SampleImage.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -46,6 +47,12 @@ struct PngDecoded
 PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDecoded& decoded,
                     std::uint64_t maxPixels = 0);
 
+// The picture as its file holds it: grey, grey and alpha, RGB or RGBA, at 8 or 16 bits (16-bit
+// samples in the machine's order); palettes become RGB, depths below 8 grey of 8 bits (scaled to
+// 0..255), tRNS an alpha channel. No gamma or colour conversion. Refusals as DecodePng.
+PngResult DecodePngSamples(std::span<const std::uint8_t> file, CSampleImage& image, PngDecoded& decoded,
+                           std::uint64_t maxPixels = 0);
+
 struct FreeDeleter
 {
     void operator()(void* block) const { std::free(block); }
@@ -55,6 +62,10 @@ using PngBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
 // The record as a PNG file; `withAlpha` keeps alpha (RGBA), otherwise RGB. Ok fills `file` and
 // `size`; otherwise `reason` may hold the library's words.
 PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std::size_t& size, std::string& reason);
+
+// A picture of any layout as a PNG file of that layout: grey, grey and alpha, RGB or RGBA, at
+// its depth.
+PngResult EncodePngSamples(const SampleView& image, PngBytes& file, std::size_t& size, std::string& reason);
 
 // What the header chunk says, read from a file's first bytes (signature and IHDR: 33 bytes).
 struct PngHeader
