@@ -1,7 +1,9 @@
 // The impulse tool, run as a child process on files made here; its results are checked against
 // the libraries' own.
 #include "mottlix/noise/NoiseCorruption.h"
+#include "mottlix/noise/NoiseSamples.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "quelmar/filter/MedianSamples.h"
 #include "shared/image/BmpCodec.h"
 #include "tools/impulse/ImageFiles.h"
 #include "tools/impulse/NoiseStart.h"
@@ -18,6 +20,7 @@
 #include <csignal>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -461,21 +464,46 @@ void SavePng(const CRgbaImage& image, bool withAlpha, const std::string& path)
     WriteAll(path, Bytes(bytes.get(), bytes.get() + size));
 }
 
-// The operation as the libraries do it, on a picture read from `path`: the result in `image`.
+// The operation as the libraries do it, on a picture read from `path`: the result in
+// `picture`, in the record or as samples, wherever the picture was read into.
 enum class Op { Filter2, Corrupt30x2 };
 void Expected(Op op, const std::string& path, std::uint32_t noiseStart, Picture& picture)
 {
     ReadBack(path, picture);
     if (op == Op::Filter2) {
-        ASSERT_TRUE(FilterImage(picture.image));
-        ASSERT_TRUE(FilterImage(picture.image));
+        for (int pass = 0; pass < 2; ++pass)
+            ASSERT_TRUE(picture.InRecord() ? FilterImage(picture.image) : FilterSamplesReference(picture.samples.View()));
         return;
     }
     Picture original;
     ReadBack(path, original);
     CNoiseGenerator generator(noiseStart);
-    for (int k = 0; k < 2; ++k)
-        CorruptImage(original.image, picture.image, 30, generator);
+    for (int k = 0; k < 2; ++k) {
+        if (picture.InRecord())
+            CorruptImage(original.image, picture.image, 30, generator);
+        else
+            ASSERT_TRUE(CorruptSamplesReference(original.samples.View(), picture.samples.View(), 30, generator));
+    }
+}
+
+// Both pictures of one layout (channels, depth, alpha) with the same colour samples, and the
+// same alpha too when asked.
+testing::AssertionResult SameSamples(const Picture& a, const Picture& b, bool alphaToo)
+{
+    const SampleView x = a.View();
+    const SampleView y = b.View();
+    if (x.width != y.width || x.height != y.height || a.ColourChannels() != b.ColourChannels() || a.Depth() != b.Depth() ||
+        a.hasAlpha != b.hasAlpha)
+        return testing::AssertionFailure() << "layouts differ";
+    const int channels = a.ColourChannels() + (alphaToo && a.hasAlpha ? 1 : 0);
+    for (std::int32_t row = 0; row < x.height; ++row)
+        for (std::int32_t column = 0; column < x.width; ++column)
+            for (int k = 0; k < channels; ++k) {
+                const int at = k < a.ColourChannels() ? k : x.channels - 1;
+                if (x.Sample(column, row, at) != y.Sample(column, row, at))
+                    return testing::AssertionFailure() << "sample " << k << " of (" << column << ", " << row << ") differs";
+            }
+    return testing::AssertionSuccess();
 }
 
 bool IsPng(const std::string& path)
@@ -523,11 +551,7 @@ TEST_F(ImpulseTool, AFolderOfBmpAndPngFilesGivesTheLibrarysResultFileByFile)
             ReadBack(Path("out/") + name, written);
             EXPECT_EQ(IsPng(Path("out/") + name), name[2] == 'p');
             EXPECT_EQ(written.hasAlpha, expected.hasAlpha && name[2] == 'p');
-            if (written.hasAlpha) {
-                EXPECT_EQ(Pixels(written.image), Pixels(expected.image));  // alpha too
-            } else {
-                EXPECT_TRUE(SameColours(written.image, expected.image));
-            }
+            EXPECT_TRUE(SameSamples(written, expected, true));
         }
     }
 }
@@ -1127,4 +1151,178 @@ TEST_F(ImpulseTool, WritesTheFormatTheNameSaysOrNothing)
     EXPECT_FALSE(std::filesystem::exists(Path("out.jpg")));
     EXPECT_FALSE(std::filesystem::exists(Path("out.TIFF")));
     EXPECT_FALSE(std::filesystem::exists(Path("out/data.dat")));
+}
+
+namespace {
+
+// A PNG of the picture's layout: grey or colour, with or without alpha, 8 or 16 bits.
+void SaveSamples(const SampleView& view, const std::string& path)
+{
+    PngBytes bytes;
+    std::size_t size = 0;
+    std::string reason;
+    ASSERT_EQ(EncodePngSamples(view, bytes, size, reason), PngResult::Ok) << reason;
+    WriteAll(path, Bytes(bytes.get(), bytes.get() + size));
+}
+
+}  // namespace
+
+// Grey, grey and alpha, and 16-bit pictures keep their channels and depth through both
+// operations, which work at that depth.
+TEST_F(ImpulseTool, KeepsEveryLayoutAndDepthThroughBothOperations)
+{
+    struct Form
+    {
+        int colourType, depth;
+        bool trns;
+        int channels, keptDepth;
+    };
+    const Form forms[] = {{0, 1, false, 1, 8}, {0, 8, false, 1, 8}, {0, 16, false, 1, 16}, {0, 8, true, 2, 8}, {4, 16, false, 2, 16},
+                          {2, 16, false, 3, 16}, {6, 16, false, 4, 16}};
+    const Op ops[] = {Op::Filter2, Op::Corrupt30x2};
+    for (const Form& form : forms) {
+        std::vector<std::uint32_t> unused;
+        std::string name = "t";
+        name.append(std::to_string(form.colourType)).append("d").append(std::to_string(form.depth)).append(form.trns ? "a.png" : ".png");
+        WriteAll(Path(name), MakePng({form.colourType, form.depth, false, form.trns, 13, 9, 7}, unused));
+        for (const Op op : ops) {
+            SCOPED_TRACE(testing::Message() << name << (op == Op::Filter2 ? " filter" : " corrupt"));
+            const std::vector<std::string> args =
+                op == Op::Filter2 ? std::vector<std::string>{"filter", "-p", "2", Path(name), Path("out.png")}
+                                  : std::vector<std::string>{"corrupt", "-l", "30", "--repeat", "2", Path(name), Path("out.png")};
+            const Outcome outcome = Run(args);
+            ASSERT_EQ(outcome.status, 0) << outcome.err;
+            Picture written;
+            ReadBack(Path("out.png"), written);
+            EXPECT_EQ(written.View().channels, form.channels);
+            EXPECT_EQ(written.Depth(), form.keptDepth);
+            Picture expected;
+            Expected(op, Path(name), kProgramStart, expected);
+            EXPECT_TRUE(SameSamples(written, expected, true));
+        }
+    }
+}
+
+// Which pixels turn black or white depends on the sequence alone: a grey picture and its RGB
+// copy get the same pattern.
+TEST_F(ImpulseTool, AGreyPictureAndItsColourCopyGetTheSameNoise)
+{
+    std::vector<std::uint32_t> unused;
+    WriteAll(Path("grey.png"), MakePng({0, 8, false, false, 17, 12, 3}, unused));
+    Picture grey;
+    ReadBack(Path("grey.png"), grey);
+    ASSERT_FALSE(grey.InRecord());
+    CRgbaImage colour;
+    ASSERT_TRUE(colour.Create(17, 12));
+    for (std::int32_t i = 0; i < 17 * 12; ++i) {
+        const std::uint32_t v = grey.samples.View().Sample(i % 17, i / 17, 0);
+        colour.m_pData[i] = Rgba(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v));
+    }
+    SavePng(colour, false, Path("colour.png"));
+    for (const std::string name : {"grey.png", "colour.png"})
+        ASSERT_EQ(Run({"corrupt", "-l", "45", Path(name), Path("noisy-" + name)}).status, 0) << name;
+    Picture noisyGrey;
+    Picture noisyColour;
+    ReadBack(Path("noisy-grey.png"), noisyGrey);
+    ReadBack(Path("noisy-colour.png"), noisyColour);
+    int differing = 0;
+    int noisy = 0;
+    for (std::int32_t i = 0; i < 17 * 12; ++i) {
+        const std::uint32_t v = noisyGrey.samples.View().Sample(i % 17, i / 17, 0);
+        differing += noisyColour.image.m_pData[i] != Rgba(static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v), static_cast<std::uint8_t>(v));
+        noisy += v != grey.samples.View().Sample(i % 17, i / 17, 0);
+    }
+    EXPECT_EQ(differing, 0);
+    EXPECT_GT(noisy, 17 * 12 / 5);
+}
+
+// Nothing is lost in silence: 16-bit samples or alpha go into BMP only when an option asks
+// for the conversion, and then exactly as it says.
+TEST_F(ImpulseTool, RefusesToLoseSamplesUnlessAConversionIsAsked)
+{
+    CSampleImage wide;
+    ASSERT_TRUE(wide.Create(5, 3, 1, 16));
+    for (std::int32_t i = 0; i < 15; ++i)
+        wide.View().SetSample(i % 5, i / 5, 0, static_cast<std::uint32_t>(i * 4369 + 200));  // fractions of .78 when scaled
+    SaveSamples(wide.View(), Path("wide.png"));
+    CRgbaImage translucent;
+    MakeRandom(translucent, 5, 3, 8);
+    for (std::int32_t i = 0; i < 15; ++i)
+        translucent.m_pData[i] = (translucent.m_pData[i] & 0xFFFFFFu) | static_cast<std::uint32_t>(i * 17) << 24;
+    SavePng(translucent, true, Path("alpha.png"));
+    std::vector<std::uint32_t> unused;
+    WriteAll(Path("grey.png"), MakePng({0, 8, false, false, 5, 3, 2}, unused));
+    Picture grey;
+    ReadBack(Path("grey.png"), grey);
+
+    const std::string out = Path("out.bmp");
+    auto composite = [](std::uint32_t c, std::uint32_t a, std::uint32_t background) { return (c * a + background * (255 - a) + 127) / 255; };
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string input;
+        std::string err;  // empty: written
+        std::function<std::uint32_t(std::int32_t i, int k)> expected;  // channel k of pixel i in out.bmp
+    };
+    const Case cases[] = {
+        {{}, "wide.png", "impulse: " + out + ": The format cannot hold the picture! (output: 16-bit samples; BMP holds 8 bits, --depth 8 converts them)\n", {}},
+        {{}, "alpha.png", "impulse: " + out + ": The format cannot hold the picture! (output: alpha; BMP holds none, --flatten composites the picture over --background)\n", {}},
+        {{"--depth", "8"}, "wide.png", "", [&](std::int32_t i, int) { return (wide.View().Sample(i % 5, i / 5, 0) * 255 + 32767) / 65535; }},
+        {{"--flatten"}, "alpha.png", "",
+         [&](std::int32_t i, int k) { return composite((translucent.m_pData[i] >> (8 * k)) & 0xFF, translucent.m_pData[i] >> 24, 255); }},
+        {{"--flatten", "--background=#000000"}, "alpha.png", "",
+         [&](std::int32_t i, int k) { return composite((translucent.m_pData[i] >> (8 * k)) & 0xFF, translucent.m_pData[i] >> 24, 0); }},
+        {{"--flatten", "--background=#FF8000"}, "alpha.png", "",
+         [&](std::int32_t i, int k) {
+             return composite((translucent.m_pData[i] >> (8 * k)) & 0xFF, translucent.m_pData[i] >> 24, k == 0 ? 255u : k == 1 ? 128u : 0u);
+         }},
+        {{}, "grey.png", "", [&](std::int32_t i, int) { return grey.samples.View().Sample(i % 5, i / 5, 0); }},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " " << (c.options.empty() ? std::string() : c.options.back()));
+        std::filesystem::remove(out);
+        std::vector<std::string> args{"filter", "-p", "0"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {Path(c.input), out});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(outcome.err, c.err);
+        EXPECT_EQ(std::filesystem::exists(out), c.err.empty());
+        if (!c.err.empty())
+            continue;
+        CRgbaImage written;
+        Load(written, "out.bmp");
+        int wrong = 0;
+        for (std::int32_t i = 0; i < 15; ++i)
+            for (int k = 0; k < 3; ++k)
+                wrong += ((written.m_pData[i] >> (8 * k)) & 0xFF) != c.expected(i, k);
+        EXPECT_EQ(wrong, 0);
+    }
+    // Into PNG, --depth 8 gives 8-bit grey.
+    ASSERT_EQ(Run({"filter", "-p", "0", "--depth", "8", Path("wide.png"), Path("narrow.png")}).status, 0);
+    Picture narrow;
+    ReadBack(Path("narrow.png"), narrow);
+    EXPECT_EQ(narrow.Depth(), 8);
+    EXPECT_EQ(narrow.ColourChannels(), 1);
+}
+
+// compare measures samples at their depth, and only pictures of one layout.
+TEST_F(ImpulseTool, ComparesAtTheSamplesDepthAndOnlyOneLayout)
+{
+    CSampleImage a;
+    ASSERT_TRUE(a.Create(2, 1, 1, 16));
+    a.View().SetSample(0, 0, 0, 1000);
+    a.View().SetSample(1, 0, 0, 40000);
+    SaveSamples(a.View(), Path("a.png"));
+    a.View().SetSample(1, 0, 0, 40256);
+    SaveSamples(a.View(), Path("b.png"));
+    SaveNoisyF(dir, "c.bmp", 2, 1);
+    const Outcome differ = Run({"compare", Path("a.png"), Path("b.png")});
+    EXPECT_EQ(differ.status, 0) << differ.err;
+    char expected[64];
+    std::snprintf(expected, sizeof expected, "psnr=%.2f differing=1\n", 10.0 * std::log10(65535.0 * 65535.0 / (256.0 * 256.0 / 2.0)));
+    EXPECT_EQ(differ.out, expected);
+    const Outcome layouts = Run({"compare", Path("a.png"), Path("c.bmp")});
+    EXPECT_EQ(layouts.status, 1);
+    EXPECT_EQ(layouts.err, "impulse: the images differ in layout (grey 16-bit and colour 8-bit)\n");
 }

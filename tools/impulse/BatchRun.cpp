@@ -1,13 +1,16 @@
 #include "tools/impulse/BatchRun.h"
 
 #include "mottlix/noise/NoiseCorruption.h"
+#include "mottlix/noise/NoiseSamples.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "quelmar/filter/MedianSamples.h"
 #include "shared/parallel/CThreadPool.h"
 #include "tools/impulse/BatchReport.h"
 #include "tools/impulse/FileList.h"
 #include "tools/impulse/NoiseStart.h"
 
 #include <cstdio>
+#include <cstring>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -44,28 +47,53 @@ std::string Identity(const std::string& path)
     return "path:" + std::filesystem::path(path).lexically_normal().string();
 }
 
-// The picture to write: the filtered image itself, or the last corruption in `shown`.
-const CRgbaImage* Operate(const Request& request, const FileTask& task, CRgbaImage& image, CRgbaImage& shown, Failure& failure)
+bool FilterPicture(Picture& picture)
+{
+    // Layouts other than the record's have the plain form only, for now.
+    return picture.InRecord() ? FilterImage(picture.image) : FilterSamplesReference(picture.samples.View());
+}
+
+// `shown` becomes a picture of the loaded one's layout and size, its samples a copy.
+bool CopyPicture(const Picture& loaded, Picture& shown)
+{
+    shown.hasAlpha = loaded.hasAlpha;
+    if (loaded.InRecord())
+        return CopyImage(loaded.image, shown.image);
+    const SampleView& from = loaded.samples.View();
+    if (!shown.samples.Create(from.width, from.height, from.channels, from.depth))
+        return false;
+    std::memcpy(shown.samples.View().data, from.data, from.stride * static_cast<std::size_t>(from.height));
+    return true;
+}
+
+// The picture to write: the filtered picture itself, or the last corruption in `shown`.
+const Picture* Operate(const Request& request, const FileTask& task, Picture& picture, Picture& shown, Failure& failure)
 {
     if (request.command == Command::Filter) {
         for (std::int32_t pass = 0; pass < request.passes; ++pass) {
-            if (!FilterImage(image)) {
+            if (!FilterPicture(picture)) {
                 failure = {task.input, "not enough memory to filter the image", Side::None, ""};
                 return nullptr;
             }
         }
-        return &image;
+        return &picture;
     }
     // As the noise program holds them: the loaded image, and the shown one that starts as its
     // copy and is rebuilt from it by every corruption.
-    if (!CopyImage(image, shown)) {
+    if (!CopyPicture(picture, shown)) {
         failure = {task.input, "not enough memory for a copy of the image", Side::None, ""};
         return nullptr;
     }
     CNoiseGenerator generator(task.noiseStart);
+    if (!picture.InRecord()) {
+        for (std::int32_t k = 0; k < request.repeat; ++k)
+            CorruptSamplesReference(picture.samples.View(), shown.samples.View(), *request.level, generator);
+        return &shown;
+    }
+    const CRgbaImage& image = picture.image;
     const ThreadUse threads = ThreadUse::ForPicture(static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight));
     for (std::int32_t k = 0; k < request.repeat; ++k)
-        CorruptImage(image, shown, *request.level, generator, NoiseKernel::Best, threads);
+        CorruptImage(image, shown.image, *request.level, generator, NoiseKernel::Best, threads);
     return &shown;
 }
 
@@ -77,12 +105,12 @@ void Process(const Request& request, const FileTask& task, CMemoryBudget& memory
     }
     try {
         Picture picture;
-        CRgbaImage shown;
+        Picture shown;
         Failure failure;
-        const CRgbaImage* result = nullptr;
+        const Picture* result = nullptr;
         const ReadLimits limits{request.maxPixels, task.format, &memory};
-        if (ReadPicture(task.input, picture, failure, limits) && (result = Operate(request, task, picture.image, shown, failure)) != nullptr &&
-            WritePicture(*result, picture.hasAlpha, task.format, task.output, failure))
+        if (ReadPicture(task.input, picture, failure, limits) && (result = Operate(request, task, picture, shown, failure)) != nullptr &&
+            WritePicture(*result, task.format, request.conversions, task.output, failure))
             report.Done();
         else
             report.Failed(failure);

@@ -1,5 +1,6 @@
 #include "tools/impulse/CommandLine.h"
 
+#include <array>
 #include <limits>
 #include <string_view>
 
@@ -16,14 +17,14 @@ constexpr char kHelp[] =
     "and PNG files: one file, or many into a folder or in place, several at once.\n"
     "\n"
     "Commands:\n"
-    "  filter   N passes of the 3x3 plus-and-diagonal median filter over red, green and\n"
-    "           blue; alpha stays as it is (default 1; 0 saves the image as loaded)\n"
+    "  filter   N passes of the 3x3 plus-and-diagonal median filter over every colour\n"
+    "           channel; alpha stays as it is (default 1; 0 saves the image as loaded)\n"
     "  corrupt  K corruptions in a row at level L (0 to 100 per cent), each starting again\n"
     "           from the loaded image, the noise sequence running on across them as in the\n"
     "           noise program after its start; saves the last (default 1; 0 saves the image\n"
     "           as loaded); noise pixels are opaque black or white\n"
-    "  compare  prints psnr=<dB, or inf> differing=<pixels> over red, green and blue; the\n"
-    "           images must have the same size\n"
+    "  compare  prints psnr=<dB, or inf> differing=<pixels> over the colour channels, at\n"
+    "           the samples' depth; the images must have the same size, channels and depth\n"
     "\n"
     "Options:\n"
     "  -p, --passes=N        filter: passes of the filter (default 1)\n"
@@ -41,6 +42,11 @@ constexpr char kHelp[] =
     "                        from find -print0 needs -0); no entries: 'no input files'\n"
     "  -0, --null            paths in the list end with a NUL character, not a newline\n"
     "      --format=FORMAT   write FORMAT (bmp or png) whatever the output's name\n"
+    "      --depth=8         write 16-bit samples as 8-bit ones (v x 255 / 65535, rounded)\n"
+    "                        where the output's format holds no more\n"
+    "      --flatten         drop alpha where the output's format holds none, each colour\n"
+    "                        composited over the background\n"
+    "      --background=COLOUR  for --flatten: white (default), black or #RRGGBB\n"
     "  -j, --jobs=N          files at once, 1 to 1024 (default and most: the processors)\n"
     "      --max-pixels=N    refuse a picture of more than N pixels, from its header,\n"
     "                        before any pixel memory is taken (default 268435456,\n"
@@ -51,15 +57,19 @@ constexpr char kHelp[] =
     "\n"
     "Formats:\n"
     "  An input is read by its content: BMP (uncompressed, 24-bit) or PNG (any colour type\n"
-    "  and depth, interlaced or not; samples as stored, without gamma or colour conversion;\n"
-    "  16-bit samples keep their high byte; tRNS gives alpha). An output's format follows\n"
-    "  its name's extension, in any case: .bmp or .png; a name without one is BMP, and one\n"
-    "  with another extension is refused (wrong usage for IN OUT, that file's failure with\n"
-    "  -o or --in-place) rather than hold another format than its name says. --format\n"
-    "  chooses instead, and with -o it also gives the output's name that extension. PNG is\n"
-    "  written as 8-bit RGB, or RGBA when the input had alpha; BMP keeps no alpha. '-' as\n"
-    "  IN or OUT is standard input or output (BMP unless --format png); an image is never\n"
-    "  written to a terminal.\n"
+    "  and depth, interlaced or not; samples as stored, without gamma or colour conversion).\n"
+    "  A picture keeps its channels and depth: grey, grey and alpha, RGB or RGBA, 8 or 16\n"
+    "  bits (PNG palettes become RGB, depths below 8 grey of 8 bits, tRNS alpha). The filter\n"
+    "  works on every colour channel at that depth and never on alpha; noise pixels are\n"
+    "  black or white at that depth, opaque. An output's format follows its name's\n"
+    "  extension, in any case: .bmp or .png; a name without one is BMP, and one with\n"
+    "  another extension is refused (wrong usage for IN OUT, that file's failure with -o or\n"
+    "  --in-place) rather than hold another format than its name says. --format chooses\n"
+    "  instead, and with -o it also gives the output's name that extension. PNG holds every\n"
+    "  layout; BMP holds 8-bit RGB (grey is written as RGB): 16-bit samples or alpha into\n"
+    "  BMP are refused, naming what would be lost, unless --depth 8 or --flatten asks for\n"
+    "  the conversion. '-' as IN or OUT is standard input or output (BMP unless --format\n"
+    "  png); an image is never written to a terminal.\n"
     "\n"
     "Files:\n"
     "  An input is a regular file ('-' alone may be any stream); a FIFO, a device or a\n"
@@ -114,6 +124,27 @@ struct Option
 
 std::int32_t Int(std::uint64_t n) { return static_cast<std::int32_t>(n); }
 
+// "white", "black" or "#RRGGBB" in hexadecimal digits of either case.
+bool ParseColour(std::string_view text, std::array<std::uint8_t, 3>& colour)
+{
+    if (text == "white" || text == "black") {
+        colour.fill(text == "white" ? 255 : 0);
+        return true;
+    }
+    if (text.size() != 7 || text[0] != '#')
+        return false;
+    std::array<std::uint8_t, 3> parsed{};
+    for (std::size_t i = 1; i < 7; ++i) {
+        const char c = text[i];
+        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
+        if (digit < 0)
+            return false;
+        parsed[(i - 1) / 2] = static_cast<std::uint8_t>(parsed[(i - 1) / 2] * 16 + digit);
+    }
+    colour = parsed;
+    return true;
+}
+
 const Option kOptions[] = {
     {"--passes", 'p', Takes::Number, 0, kMaxInt, kFilter, [](Request& r, std::uint64_t n, std::string_view) { r.passes = Int(n); return std::string(); }},
     {"--level", 'l', Takes::Number, 0, 100, kCorrupt, [](Request& r, std::uint64_t n, std::string_view) { r.level = Int(n); return std::string(); }},
@@ -139,6 +170,15 @@ const Option kOptions[] = {
          return r.format ? std::string() : "--format takes one of " + FormatNames() + ", not \"" + std::string(t) + "\"";
      }},
     {"--jobs", 'j', Takes::Number, 1, 1024, kMany, [](Request& r, std::uint64_t n, std::string_view) { r.jobs = static_cast<unsigned>(n); return std::string(); }},
+    {"--depth", 0, Takes::Number, 8, 8, kMany,
+     [](Request& r, std::uint64_t, std::string_view) { r.conversions.toDepth8 = true; return std::string(); }},
+    {"--flatten", 0, Takes::Nothing, 0, 0, kMany,
+     [](Request& r, std::uint64_t, std::string_view) { r.conversions.flatten = true; return std::string(); }},
+    {"--background", 0, Takes::Text, 0, 0, kMany,
+     [](Request& r, std::uint64_t, std::string_view t) {
+         return ParseColour(t, r.conversions.background) ? std::string()
+                                                         : "--background takes white, black or #RRGGBB, not \"" + std::string(t) + "\"";
+     }},
     {"--max-pixels", 0, Takes::Number, 0, 1'000'000'000'000'000'000, kAll,
      [](Request& r, std::uint64_t n, std::string_view) { r.maxPixels = n; return std::string(); }},
     {"--quiet", 'q', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.quiet = true; return std::string(); }},

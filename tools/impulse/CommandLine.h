@@ -2,6 +2,7 @@
 // What the user asked for, read from the command line by a table of named options.
 
 #include "tools/impulse/ImageFiles.h"
+#include "tools/impulse/PictureFit.h"
 
 #include <cstdint>
 #include <optional>
@@ -26,6 +27,7 @@ struct Request
     unsigned jobs = 0;  // 0: one per processor
     bool quiet = false;
     std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
+    Conversions conversions;
     std::vector<std::string> paths;
 
     // Many files: into a folder or each over itself, rather than IN OUT.

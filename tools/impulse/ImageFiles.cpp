@@ -5,6 +5,7 @@
 #include "shared/image/BmpCodec.h"
 #include "shared/image/LargeBuffer.h"
 #include "tools/impulse/InputFile.h"
+#include "tools/impulse/PictureFit.h"
 #include "tools/impulse/PngCodec.h"
 
 #include <algorithm>
@@ -30,9 +31,10 @@ constexpr const char* kNoPixels = "no image with pixels in this file";
 // CFile takes at most 4 GiB - 1 at a time.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
 
-// What a file's work may take at its peak, per pixel: the picture, and a second picture's worth
-// for the filter's working copy, the noise's shown copy or the encoded file.
-constexpr std::uint64_t kBytesPerPixel = 8;
+// What a file's work may take at its peak, per pixel of 8-bit samples: the picture, a second
+// picture's worth for the filter's working copy, the noise's shown copy or the encoded file,
+// and the plain filter's planes. 16-bit samples take twice as much.
+constexpr std::uint64_t kBytesPerPixel = 12;
 
 bool Fail(Failure& failure, const std::string& path, const char* message, Side side, std::string reason = {})
 {
@@ -58,7 +60,7 @@ std::string Mebibytes(std::uint64_t bytes)
 // The checks a picture's size must pass before any pixel memory is taken; on success the
 // picture holds its share of the memory budget.
 bool WithinLimits(const std::string& path, std::uint64_t width, std::uint64_t height, const ReadLimits& limits, Picture& picture,
-                  Failure& failure)
+                  Failure& failure, bool sixteenBits = false)
 {
     const std::uint64_t pixels = width * height;
     if (limits.maxPixels != 0 && pixels > limits.maxPixels)
@@ -68,7 +70,7 @@ bool WithinLimits(const std::string& path, std::uint64_t width, std::uint64_t he
         bmp::kHeadersSize + bmp::WrittenStride(width) * height > std::numeric_limits<std::uint32_t>::max())
         return Fail(failure, path, Utf8(BmpMessage(BmpResult::TooLarge)).c_str(), Side::Input, Size(width, height));
     if (limits.memory != nullptr) {
-        const std::uint64_t need = pixels * kBytesPerPixel;
+        const std::uint64_t need = pixels * kBytesPerPixel * (sixteenBits ? 2 : 1);
         if (!limits.memory->Take(need))
             return Fail(failure, path, kNoMemory, Side::Input,
                         Size(width, height) + " need about " + Mebibytes(need) + ", " + Mebibytes(limits.memory->Total()) + " available");
@@ -125,10 +127,13 @@ bool ReadBmp(const std::string& path, CInputFile& input, std::span<const std::ui
     return result == BmpResult::Ok || FailBmp(failure, path, result);
 }
 
+// 8-bit colour into the programs' record; grey and 16 bits as the file holds them.
 bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, Picture& picture, Failure& failure)
 {
+    PngHeader header;
+    const bool record = ReadPngHeader(file, header) && header.colourType != 0 && header.colourType != 4 && header.bitDepth <= 8;
     PngDecoded decoded;
-    const PngResult result = DecodePng(file, picture.image, decoded);
+    const PngResult result = record ? DecodePng(file, picture.image, decoded) : DecodePngSamples(file, picture.samples, decoded);
     picture.hasAlpha = decoded.hasAlpha;
     return result == PngResult::Ok || Fail(failure, path, PngMessage(result), Side::Input, decoded.reason);
 }
@@ -142,7 +147,7 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
     PngHeader header;
     if (!ReadPngHeader(head, header))
         return DecodeRead(path, head, picture, failure);
-    if (!WithinLimits(path, header.width, header.height, limits, picture, failure))
+    if (!WithinLimits(path, header.width, header.height, limits, picture, failure, header.bitDepth == 16))
         return false;
     const std::uint64_t bound = PngFileBound(header);
     const auto tooMuch = [&](const std::string& what) {
@@ -378,6 +383,23 @@ bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, co
     return ReadBmp(path, input, head, limits, picture, failure);
 }
 
+namespace {
+
+bool WriteEncoded(const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
+{
+    if (const std::optional<int> fd = OutputDescriptor(path)) {
+        if (::fcntl(*fd, F_GETFL) < 0)
+            return Fail(failure, path, kCannotOpen, Side::Output, SystemReason(EBADF));
+        return WriteToDescriptor(*fd, data, size, path, failure);
+    }
+    struct stat st {};
+    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
+        return WriteToStream(path, st, data, size, failure);
+    return WriteToFile(data, size, path, failure);
+}
+
+}  // namespace
+
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure)
 {
     LargeArray<std::uint8_t> bmp;
@@ -393,14 +415,25 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
         if (result != BmpResult::Ok)
             return Fail(failure, path, BmpMessage(result) ? Utf8(BmpMessage(result)).c_str() : kNoPixels, Side::Output);
     }
-    const std::uint8_t* data = format == ImageFormat::Png ? png.get() : bmp.get();
-    if (const std::optional<int> fd = OutputDescriptor(path)) {
-        if (::fcntl(*fd, F_GETFL) < 0)
-            return Fail(failure, path, kCannotOpen, Side::Output, SystemReason(EBADF));
-        return WriteToDescriptor(*fd, data, size, path, failure);
-    }
-    struct stat st {};
-    if (::stat(path.c_str(), &st) == 0 && !S_ISREG(st.st_mode) && !S_ISDIR(st.st_mode))
-        return WriteToStream(path, st, data, size, failure);
-    return WriteToFile(data, size, path, failure);
+    return WriteEncoded(format == ImageFormat::Png ? png.get() : bmp.get(), size, path, failure);
+}
+
+bool WritePicture(const Picture& picture, ImageFormat format, const Conversions& conversions, const std::string& path, Failure& failure)
+{
+    Picture converted;
+    std::string refusal;
+    if (!FitPicture(picture, format, conversions, converted, refusal))
+        return Fail(failure, path, "The format cannot hold the picture!", Side::Output, refusal);
+    const bool wasConverted = !converted.InRecord() || converted.image.m_pData != nullptr;
+    const Picture& fit = wasConverted ? converted : picture;
+    if (fit.InRecord())
+        return WritePicture(fit.image, fit.hasAlpha, format, path, failure);
+    // Only PNG holds layouts other than the record's.
+    PngBytes png;
+    std::size_t size = 0;
+    std::string reason;
+    const PngResult result = EncodePngSamples(fit.samples.View(), png, size, reason);
+    if (result != PngResult::Ok)
+        return Fail(failure, path, PngMessage(result), Side::Output, reason);
+    return WriteEncoded(png.get(), size, path, failure);
 }

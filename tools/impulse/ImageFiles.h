@@ -8,6 +8,7 @@
 // file, which side, the routine's message and, where there is one, the reason.
 
 #include "shared/image/RgbaImage.h"
+#include "shared/image/SampleImage.h"
 #include "tools/impulse/ImageFormats.h"
 #include "tools/impulse/MemoryBudget.h"
 
@@ -48,16 +49,30 @@ struct ReadLimits
 };
 
 // A picture with what the tool must keep beside it: whether its file had alpha, and the memory
-// its work may take.
+// its work may take. 8-bit RGB and RGBA pictures are held in the programs' record, which the
+// programs' fast operations work on; every other layout (grey, grey and alpha, 16 bits) as
+// samples.
 struct Picture
 {
     CRgbaImage image;
+    CSampleImage samples;  // the picture, when not empty
     bool hasAlpha = false;
     CMemoryLease memory;
+
+    bool InRecord() const { return samples.Empty(); }
+    SampleView View() const { return InRecord() ? ViewOf(image) : samples.View(); }
+    int ColourChannels() const { return InRecord() ? 3 : samples.View().ColourChannels(); }
+    int Depth() const { return InRecord() ? 8 : samples.View().depth; }
 };
 
+struct Conversions;
+
 bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, const ReadLimits& limits = {});
-// PNG keeps alpha when asked (the input had it); BMP has none.
+// The picture in the format, as it is or as the conversions make it fit (PictureFit.h); a
+// picture the format cannot hold is refused, naming what would be lost.
+bool WritePicture(const Picture& picture, ImageFormat format, const Conversions& conversions, const std::string& path,
+                  Failure& failure);
+// The record alone: PNG keeps alpha when asked; BMP has none.
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure);
 
 // The descriptor a name stands for as an output: "-", /dev/stdout, /dev/stderr, /dev/fd/N and

@@ -78,30 +78,40 @@ int RunCompare(const Request& request)
     const ReadLimits limits{request.maxPixels, std::nullopt, &memory};
     if (!ReadPicture(first, a, failure, limits) || !ReadPicture(second, b, failure, limits))
         return Fail(failure);
-    const CRgbaImage& x = a.image;
-    const CRgbaImage& y = b.image;
-    if (x.m_nWidth != y.m_nWidth || x.m_nHeight != y.m_nHeight) {
-        std::fprintf(stderr, "impulse: the images differ in size (%dx%d and %dx%d)\n", x.m_nWidth, x.m_nHeight, y.m_nWidth,
-                     y.m_nHeight);
+    const SampleView x = a.View();
+    const SampleView y = b.View();
+    if (x.width != y.width || x.height != y.height) {
+        std::fprintf(stderr, "impulse: the images differ in size (%dx%d and %dx%d)\n", x.width, x.height, y.width, y.height);
         return kFailure;
     }
-    const std::size_t count = static_cast<std::size_t>(x.m_nWidth) * static_cast<std::size_t>(x.m_nHeight);
+    // Samples of different channels or depths are not the same measure: comparing them would
+    // give a number that means nothing.
+    if (a.ColourChannels() != b.ColourChannels() || a.Depth() != b.Depth()) {
+        std::fprintf(stderr, "impulse: the images differ in layout (%s %d-bit and %s %d-bit)\n", a.ColourChannels() == 1 ? "grey" : "colour",
+                     a.Depth(), b.ColourChannels() == 1 ? "grey" : "colour", b.Depth());
+        return kFailure;
+    }
+    const int colours = a.ColourChannels();
+    const std::size_t count = static_cast<std::size_t>(x.width) * static_cast<std::size_t>(x.height);
     std::uint64_t squares = 0;
     std::uint64_t differing = 0;
-    for (std::size_t i = 0; i < count; ++i) {
-        bool differs = false;
-        for (int shift = 0; shift < 24; shift += 8) {
-            const int d = static_cast<int>((x.m_pData[i] >> shift) & 0xFF) - static_cast<int>((y.m_pData[i] >> shift) & 0xFF);
-            squares += static_cast<std::uint64_t>(d * d);
-            differs = differs || d != 0;
+    for (std::int32_t row = 0; row < x.height; ++row) {
+        for (std::int32_t column = 0; column < x.width; ++column) {
+            bool differs = false;
+            for (int k = 0; k < colours; ++k) {
+                const std::int64_t d = static_cast<std::int64_t>(x.Sample(column, row, k)) - static_cast<std::int64_t>(y.Sample(column, row, k));
+                squares += static_cast<std::uint64_t>(d * d);
+                differs = differs || d != 0;
+            }
+            differing += differs ? 1 : 0;
         }
-        differing += differs ? 1 : 0;
     }
     std::string psnr = "inf";
     if (squares != 0) {
-        const double mse = static_cast<double>(squares) / (3.0 * static_cast<double>(count));
+        const double mse = static_cast<double>(squares) / (colours * static_cast<double>(count));
+        const double peak = x.MaxSample();
         char text[32];
-        std::snprintf(text, sizeof text, "%.2f", 10.0 * std::log10(255.0 * 255.0 / mse));
+        std::snprintf(text, sizeof text, "%.2f", 10.0 * std::log10(peak * peak / mse));
         psnr = text;
     }
     std::printf("psnr=%s differing=%llu\n", psnr.c_str(), static_cast<unsigned long long>(differing));
