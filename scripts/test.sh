@@ -3,8 +3,8 @@
 # Usage: scripts/test.sh            the normal build, in build/
 #        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), the
 #                                   tests of the thread pool, the filter, the noise and impulse
-#                                   in a ThreadSanitizer build (build-tsan/), and the BMP and
-#                                   PNG fuzzers for 60 seconds each
+#                                   in a ThreadSanitizer build (build-tsan/), and the BMP, PNG
+#                                   and PNM fuzzers for 60 seconds each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -8,6 +8,7 @@
 #include "tools/impulse/ImageFiles.h"
 #include "tools/impulse/NoiseStart.h"
 #include "tools/impulse/PngCodec.h"
+#include "tools/impulse/PnmCodec.h"
 #include "tests/support/PngFiles.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
@@ -345,7 +346,7 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
         {{"corrupt", "--level", "5", Path("missing.bmp"), Path("out.bmp")},
          "impulse: " + Path("missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"},
         {{"filter", Path("folder"), Path("out.bmp")}, "impulse: " + Path("folder") + ": Cannot open a file! (input: Is a directory)\n"},
-        {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is neither a BMP nor a PNG image! (input)\n"},
+        {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is not a BMP, PNG or PNM image! (input)\n"},
         {{"filter", Path("broken.png"), Path("out.bmp")}, "impulse: " + Path("broken.png") + ": The PNG image is damaged! (input: the file ends too early)\n"},
         {{"filter", Path("badcrc.png"), Path("out.bmp")},
          "impulse: " + Path("badcrc.png") + ": The PNG image is damaged! (input: " + spng_strerror(SPNG_ECHUNK_CRC) + ")\n"},
@@ -969,7 +970,7 @@ TEST_F(ImpulseTool, RefusesCostlyOrEndlessInputsFromTheirFirstBytes)
         {{"filter", "--max-pixels=0", Path("nine.bmp"), out}, {}, 0, ""},
         {{"filter", Path("fifo"), out}, {}, 1, "impulse: " + Path("fifo") + ": Cannot open a file! (input: a FIFO, not a regular file)\n"},
         {{"filter", "/dev/zero", out}, {}, 1, "impulse: /dev/zero: Cannot open a file! (input: a character device, not a regular file)\n"},
-        {{"filter", "-", out}, InFrom("/dev/zero"), 1, "impulse: standard input: The file is neither a BMP nor a PNG image! (input)\n"},
+        {{"filter", "-", out}, InFrom("/dev/zero"), 1, "impulse: standard input: The file is not a BMP, PNG or PNM image! (input)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
@@ -1126,15 +1127,15 @@ TEST_F(ImpulseTool, WritesTheFormatTheNameSaysOrNothing)
     };
     const Case cases[] = {
         {{"filter", Path("in.bmp"), Path("out.jpg")}, 2,
-         "impulse: " + Path("out.jpg") + ": .jpg names no format impulse writes (bmp, png); --format chooses one (see impulse --help)\n", "", false},
+         "impulse: " + Path("out.jpg") + ": .jpg names no format impulse writes (bmp, png, pgm, ppm, pnm, pam); --format chooses one (see impulse --help)\n", "", false},
         {{"filter", Path("in.bmp"), Path("out.TIFF")}, 2,
-         "impulse: " + Path("out.TIFF") + ": .TIFF names no format impulse writes (bmp, png); --format chooses one (see impulse --help)\n", "", false},
+         "impulse: " + Path("out.TIFF") + ": .TIFF names no format impulse writes (bmp, png, pgm, ppm, pnm, pam); --format chooses one (see impulse --help)\n", "", false},
         {{"filter", Path("in.bmp"), Path("out.PNG")}, 0, "", "out.PNG", true},
         {{"filter", Path("in.bmp"), Path("out.v2 final")}, 0, "", "out.v2 final", false},
         {{"filter", Path("in.bmp"), Path("noextension")}, 0, "", "noextension", false},
         {{"filter", "--format", "png", Path("in.bmp"), Path("forced.jpg")}, 0, "", "forced.jpg", true},
         {{"filter", "-o", Path("out"), Path("data.dat")}, 1,
-         "impulse: " + Path("out/data.dat") + ": The name asks for a format impulse does not write! (output: .dat; it writes bmp, png, and --format chooses one)\n",
+         "impulse: " + Path("out/data.dat") + ": The name asks for a format impulse does not write! (output: .dat; it writes bmp, png, pgm, ppm, pnm, pam, and --format chooses one)\n",
          "", false},
         {{"filter", "--format", "bmp", "-o", Path("out"), Path("data.dat")}, 0, "", "out/data.bmp", false},
     };
@@ -1330,4 +1331,74 @@ TEST_F(ImpulseTool, ComparesAtTheSamplesDepthAndOnlyOneLayout)
     const Outcome layouts = Run({"compare", Path("a.png"), Path("c.bmp")});
     EXPECT_EQ(layouts.status, 1);
     EXPECT_EQ(layouts.err, "impulse: the images differ in layout (grey 16-bit and colour 8-bit)\n");
+}
+
+// PNM in and out: PGM, PPM and PAM keep the picture's layout as their names say; a file of more
+// than one picture is refused rather than cut to its first.
+TEST_F(ImpulseTool, ReadsAndWritesPnmAsTheNameSays)
+{
+    auto savePnm = [&](const SampleView& view, PnmForm form, const std::string& name, int copies) {
+        LargeArray<std::uint8_t> file;
+        std::size_t size = 0;
+        ASSERT_EQ(EncodePnm(view, form, file, size), PnmResult::Ok);
+        Bytes bytes;
+        for (int i = 0; i < copies; ++i)
+            bytes.insert(bytes.end(), file.get(), file.get() + size);
+        WriteAll(Path(name), bytes);
+    };
+    CSampleImage wide;
+    ASSERT_TRUE(wide.Create(9, 6, 1, 16));
+    for (std::int32_t i = 0; i < 54; ++i)
+        wide.View().SetSample(i % 9, i / 9, 0, static_cast<std::uint32_t>(i * 1201 % 65536));
+    savePnm(wide.View(), PnmForm::Natural, "wide.pgm", 1);
+    savePnm(wide.View(), PnmForm::Natural, "two.pgm", 2);
+    CRgbaImage colour;
+    MakeRandom(colour, 8, 7, 6);
+    savePnm(ViewOf(colour), PnmForm::Pam, "colour.pam", 1);  // RGBA, opaque
+
+    struct Case
+    {
+        std::string input;
+        std::string output;
+        std::string err;  // empty: written
+        std::string magic;
+    };
+    const Case cases[] = {
+        {"wide.pgm", "out.pgm", "", "P5"},
+        {"wide.pgm", "out.ppm", "", "P6"},
+        {"wide.pgm", "out.png", "", ""},
+        {"colour.pam", "out.pam", "", "P7"},
+        {"colour.pam", "out.pnm", "", "P7"},
+        {"colour.pam", "out.pgm", "impulse: " + Path("out.pgm") + ": The format cannot hold the picture! (output: colour; PGM holds grey only)\n", ""},
+        {"colour.pam", "out.ppm", "impulse: " + Path("out.ppm") + ": The format cannot hold the picture! (output: alpha; PPM holds none, --flatten composites the picture over --background)\n", ""},
+        {"two.pgm", "out.pgm", "impulse: " + Path("two.pgm") + ": The PNM image holds more than one picture! (input: only single pictures are read)\n", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.input << " to " << c.output);
+        std::filesystem::remove(Path(c.output));
+        const Outcome outcome = Run({"filter", "-p", "2", Path(c.input), Path(c.output)});
+        EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
+        EXPECT_EQ(outcome.err, c.err);
+        if (!c.err.empty()) {
+            EXPECT_FALSE(std::filesystem::exists(Path(c.output)));
+            continue;
+        }
+        const Bytes written = ReadAll(Path(c.output));
+        if (!c.magic.empty()) {
+            EXPECT_EQ(std::string(written.begin(), written.begin() + 2), c.magic);
+        }
+        Picture expected;
+        Expected(Op::Filter2, Path(c.input), kProgramStart, expected);
+        Picture back;
+        ReadBack(Path(c.output), back);
+        EXPECT_EQ(back.Depth(), expected.Depth());
+        EXPECT_EQ(back.hasAlpha, expected.hasAlpha);
+        const SampleView x = back.View();
+        const SampleView y = expected.View();
+        int wrong = 0;
+        for (std::int32_t i = 0; i < x.width * x.height; ++i)
+            for (int k = 0; k < back.ColourChannels(); ++k)
+                wrong += x.Sample(i % x.width, i / x.width, k) != y.Sample(i % x.width, i / x.width, expected.ColourChannels() == 1 ? 0 : k);
+        EXPECT_EQ(wrong, 0);
+    }
 }

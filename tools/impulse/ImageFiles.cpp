@@ -7,6 +7,7 @@
 #include "tools/impulse/InputFile.h"
 #include "tools/impulse/PictureFit.h"
 #include "tools/impulse/PngCodec.h"
+#include "tools/impulse/PnmCodec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -17,6 +18,7 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
+#include <vector>
 
 namespace {
 
@@ -25,7 +27,7 @@ constexpr const char* kCannotRead = "Cannot read a file!";
 constexpr const char* kCannotWrite = "Cannot write a file!";
 constexpr const char* kNoMemory = "Cannot allocate memory for an image!";
 constexpr const char* kTooLarge = "The image is too large!";
-constexpr const char* kUnknownContent = "The file is neither a BMP nor a PNG image!";
+constexpr const char* kUnknownContent = "The file is not a BMP, PNG or PNM image!";
 constexpr const char* kNoPixels = "no image with pixels in this file";
 
 // CFile takes at most 4 GiB - 1 at a time.
@@ -65,6 +67,9 @@ bool WithinLimits(const std::string& path, std::uint64_t width, std::uint64_t he
     const std::uint64_t pixels = width * height;
     if (limits.maxPixels != 0 && pixels > limits.maxPixels)
         return Fail(failure, path, kTooLarge, Side::Input, Size(width, height) + ", more than --max-pixels " + std::to_string(limits.maxPixels));
+    // Far beyond any memory: the products below must not overflow.
+    if (pixels > (std::uint64_t{1} << 48))
+        return Fail(failure, path, kTooLarge, Side::Input, Size(width, height));
     // bfSize is a 32-bit field: a larger BMP file could not describe itself.
     if (limits.output == ImageFormat::Bmp &&
         bmp::kHeadersSize + bmp::WrittenStride(width) * height > std::numeric_limits<std::uint32_t>::max())
@@ -186,6 +191,82 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
         capacity = larger;
     }
     return DecodeRead(path, std::span(bytes.get(), length), picture, failure);
+}
+
+// The first bytes of a PNM file, enough for any header a real file has; a longer one (comments
+// without end) is taken as damage.
+constexpr std::size_t kPnmHeadLimit = std::size_t{1} << 16;
+// What may follow a picture's samples: a line end or a few, never a second picture.
+constexpr std::size_t kPnmTrailer = 1024;
+
+// 8-bit RGB goes into the programs' record, where their fast operations work on it.
+bool IntoRecordWhenColour(Picture& picture)
+{
+    const SampleView& view = picture.samples.View();
+    if (view.depth != 8 || view.channels < 3)
+        return true;
+    if (!picture.image.Create(view.width, view.height))
+        return false;
+    const SampleView record = ViewOf(picture.image);
+    for (std::int32_t y = 0; y < view.height; ++y)
+        for (std::int32_t x = 0; x < view.width; ++x)
+            for (int k = 0; k < 4; ++k)
+                record.SetSample(x, y, k, k < view.channels ? view.Sample(x, y, k) : 255);
+    picture.hasAlpha = view.channels == 4;
+    picture.samples = CSampleImage();
+    return true;
+}
+
+// The header from the first bytes; the samples no further than it promises (for the plain
+// forms, six characters a sample, as many as 65535 and a space take, and room for comments),
+// and a little after them, to tell a second picture that is refused from line ends that are not.
+bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
+             Failure& failure)
+{
+    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    PnmHeader header;
+    while (!ReadPnmHeader(bytes, header) && bytes.size() < kPnmHeadLimit) {
+        const std::size_t had = bytes.size();
+        bytes.resize(std::min(kPnmHeadLimit, had * 2 + 64));
+        std::size_t got = 0;
+        if (const int error = input.Read(bytes.data() + had, bytes.size() - had, got))
+            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+        bytes.resize(had + got);
+        if (got == 0)
+            break;
+    }
+    if (ReadPnmHeader(bytes, header) &&
+        !WithinLimits(path, header.width, header.height, limits, picture, failure, header.depth == 16))
+        return false;
+    const std::uint64_t samples = header.width * header.height * static_cast<std::uint64_t>(header.channels);
+    const std::uint64_t bound =
+        header.dataStart + (header.dataBytes != 0 ? header.dataBytes : samples * 6 + (std::uint64_t{1} << 20)) + kPnmTrailer;
+    const std::optional<std::uint64_t> size = input.RegularSize();
+    if (size && *size > bound)
+        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
+    while (bytes.size() <= bound) {
+        const std::size_t had = bytes.size();
+        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bound + 1, std::max<std::uint64_t>(had * 2, std::uint64_t{1} << 16)));
+        bytes.resize(want);
+        std::size_t got = 0;
+        if (const int error = input.Read(bytes.data() + had, want - had, got))
+            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+        bytes.resize(had + got);
+        if (got == 0)
+            break;
+    }
+    if (bytes.size() > bound)
+        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
+    PnmDecoded decoded;
+    const PnmResult result = DecodePnm(bytes, picture.samples, decoded, limits.maxPixels);
+    if (result != PnmResult::Ok)
+        return Fail(failure, path, PnmMessage(result), Side::Input, decoded.reason);
+    if (decoded.moreFollows)
+        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
+    picture.hasAlpha = picture.samples.View().HasAlpha();
+    if (!IntoRecordWhenColour(picture))
+        return Fail(failure, path, kNoMemory, Side::Input);
+    return true;
 }
 
 // Writes all of it to a stream the caller does not close.
@@ -377,6 +458,8 @@ bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, co
     const std::span<const std::uint8_t> head(headBytes, got);
     if (HasPngSignature(head))
         return ReadPng(path, input, head, limits, picture, failure);
+    if (HasPnmSignature(head))
+        return ReadPnm(path, input, head, limits, picture, failure);
     picture.hasAlpha = false;
     if (got < 2 || head[0] != 'B' || head[1] != 'M')
         return Fail(failure, path, kUnknownContent, Side::Input);
@@ -426,14 +509,34 @@ bool WritePicture(const Picture& picture, ImageFormat format, const Conversions&
         return Fail(failure, path, "The format cannot hold the picture!", Side::Output, refusal);
     const bool wasConverted = !converted.InRecord() || converted.image.m_pData != nullptr;
     const Picture& fit = wasConverted ? converted : picture;
-    if (fit.InRecord())
+    if (fit.InRecord() && (format == ImageFormat::Bmp || format == ImageFormat::Png))
         return WritePicture(fit.image, fit.hasAlpha, format, path, failure);
-    // Only PNG holds layouts other than the record's.
-    PngBytes png;
+    if (format == ImageFormat::Png) {
+        PngBytes png;
+        std::size_t size = 0;
+        std::string reason;
+        const PngResult result = EncodePngSamples(fit.samples.View(), png, size, reason);
+        if (result != PngResult::Ok)
+            return Fail(failure, path, PngMessage(result), Side::Output, reason);
+        return WriteEncoded(png.get(), size, path, failure);
+    }
+    // PNM: the record's colours (and alpha, when it has any) as samples of their own.
+    CSampleImage fromRecord;
+    if (fit.InRecord()) {
+        const SampleView record = ViewOf(fit.image);
+        if (!fromRecord.Create(record.width, record.height, fit.hasAlpha ? 4 : 3, 8))
+            return Fail(failure, path, "Cannot allocate memory for image buffer!", Side::Output);
+        const SampleView& to = fromRecord.View();
+        for (std::int32_t y = 0; y < to.height; ++y)
+            for (std::int32_t x = 0; x < to.width; ++x)
+                for (int k = 0; k < to.channels; ++k)
+                    to.SetSample(x, y, k, record.Sample(x, y, k));
+    }
+    LargeArray<std::uint8_t> pnm;
     std::size_t size = 0;
-    std::string reason;
-    const PngResult result = EncodePngSamples(fit.samples.View(), png, size, reason);
-    if (result != PngResult::Ok)
-        return Fail(failure, path, PngMessage(result), Side::Output, reason);
-    return WriteEncoded(png.get(), size, path, failure);
+    const PnmResult result =
+        EncodePnm(fit.InRecord() ? fromRecord.View() : fit.samples.View(), format == ImageFormat::Pam ? PnmForm::Pam : PnmForm::Natural, pnm, size);
+    if (result != PnmResult::Ok)
+        return Fail(failure, path, PnmMessage(result), Side::Output);
+    return WriteEncoded(pnm.get(), size, path, failure);
 }

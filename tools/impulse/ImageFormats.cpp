@@ -14,6 +14,10 @@ struct FormatEntry
 constexpr FormatEntry kFormats[] = {
     {ImageFormat::Bmp, "bmp", {"bmp"}},
     {ImageFormat::Png, "png", {"png"}},
+    {ImageFormat::Pgm, "pgm", {"pgm"}},
+    {ImageFormat::Ppm, "ppm", {"ppm"}},
+    {ImageFormat::Pnm, "pnm", {"pnm"}},
+    {ImageFormat::Pam, "pam", {"pam"}},
 };
 
 char Lower(char c)

@@ -8,9 +8,11 @@
 #include <string>
 #include <string_view>
 
-enum class ImageFormat { Bmp, Png };
+// PNM is written as its name says: PGM (grey), PPM (RGB), PAM (any layout), or .pnm, the
+// natural one of those for the picture.
+enum class ImageFormat { Bmp, Png, Pgm, Ppm, Pnm, Pam };
 
-// The format --format names ("bmp", "png"), or none.
+// The format --format names ("bmp", "png", "pgm", ...), or none.
 std::optional<ImageFormat> FormatNamed(std::string_view name);
 
 // The extension of a path's file name, without its dot: the letters and digits after the last
@@ -24,5 +26,5 @@ std::optional<ImageFormat> FormatFromName(std::string_view path);
 // The extension the tool gives a name of that format, with its dot (".bmp").
 std::string ExtensionFor(ImageFormat format);
 
-// "bmp, png": the formats, for messages.
+// "bmp, png, ...": the formats, for messages.
 std::string FormatNames();

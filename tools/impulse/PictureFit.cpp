@@ -4,25 +4,44 @@ namespace {
 
 struct Holds
 {
-    bool grey;
+    ImageFormat format;
+    bool grey;    // without it, grey is written as RGB, which loses nothing
+    bool colour;  // without it, a colour picture is refused
     bool alpha;
     bool sixteenBits;
     const char* name;
 };
 
-Holds HoldsOf(ImageFormat format)
+constexpr Holds kHolds[] = {
+    {ImageFormat::Bmp, false, true, false, false, "BMP"},
+    {ImageFormat::Png, true, true, true, true, "PNG"},
+    {ImageFormat::Pgm, true, false, false, true, "PGM"},
+    {ImageFormat::Ppm, false, true, false, true, "PPM"},
+    {ImageFormat::Pnm, true, true, true, true, "PNM"},
+    {ImageFormat::Pam, true, true, true, true, "PAM"},
+};
+
+const Holds& HoldsOf(ImageFormat format)
 {
-    return format == ImageFormat::Png ? Holds{true, true, true, "PNG"} : Holds{false, false, false, "BMP"};
+    for (const Holds& holds : kHolds) {
+        if (holds.format == format)
+            return holds;
+    }
+    return kHolds[0];
 }
 
 }  // namespace
 
 bool FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& out, std::string& refusal)
 {
-    const Holds holds = HoldsOf(format);
+    const Holds& holds = HoldsOf(format);
     const SampleView from = picture.View();
     const int colours = picture.ColourChannels();
     const int depth = picture.Depth();
+    if (colours == 3 && !holds.colour) {
+        refusal = std::string("colour; ").append(holds.name).append(" holds grey only");
+        return false;
+    }
     if (depth == 16 && !holds.sixteenBits && !conversions.toDepth8) {
         refusal = std::string("16-bit samples; ").append(holds.name).append(" holds 8 bits, --depth 8 converts them");
         return false;
