@@ -1402,3 +1402,47 @@ TEST_F(ImpulseTool, ReadsAndWritesPnmAsTheNameSays)
         EXPECT_EQ(wrong, 0);
     }
 }
+
+// What a PNG says of its picture (resolution, gamma, profile, text, time) stays with it into a
+// PNG output, whatever the operation and depth; a chunk whose CRC is wrong is not carried on.
+TEST_F(ImpulseTool, KeepsWhatAPngSaysOfItsPicture)
+{
+    auto withChunks = [](Bytes file, const std::vector<Bytes>& chunks) {
+        Bytes spliced(file.begin(), file.begin() + 33);  // signature and header chunk
+        for (const Bytes& chunk : chunks)
+            spliced.insert(spliced.end(), chunk.begin(), chunk.end());
+        spliced.insert(spliced.end(), file.begin() + 33, file.end());
+        return spliced;
+    };
+    const Bytes phys = MakePngChunk("pHYs", {0, 0, 0x5C, 0x46, 0, 0, 0x5C, 0x46, 1});  // 600 dots per inch
+    const Bytes text = MakePngChunk("tEXt", {'T', 'i', 't', 'l', 'e', 0, 'c', 'a', 't'});
+    const Bytes time = MakePngChunk("tIME", {0x07, 0xEA, 12, 16, 17, 0, 0});
+    const Bytes iccp = MakePngChunk("iCCP", {'p', 0, 0, 0x78, 0x9C, 0x03, 0, 0, 0, 0, 1});
+    Bytes badText = MakePngChunk("tEXt", {'B', 'a', 'd', 0, 'x'});
+    badText.back() ^= 1;
+    std::vector<std::uint32_t> unused;
+    WriteAll(Path("rgb.png"), withChunks(MakePng({2, 8, false, false, 9, 8, 3}, unused), {phys, iccp, text, time, badText}));
+    WriteAll(Path("grey16.png"), withChunks(MakePng({0, 16, false, false, 9, 8, 4}, unused), {phys, text}));
+    auto has = [](const Bytes& file, const Bytes& chunk) { return std::search(file.begin(), file.end(), chunk.begin(), chunk.end()) != file.end(); };
+    struct Case
+    {
+        std::vector<std::string> args;
+        std::vector<Bytes> kept;
+    };
+    const Case cases[] = {
+        {{"filter", Path("rgb.png"), Path("out.png")}, {phys, iccp, text, time}},
+        {{"corrupt", "-l", "20", Path("rgb.png"), Path("out.png")}, {phys, iccp, text, time}},
+        {{"filter", Path("grey16.png"), Path("out.png")}, {phys, text}},
+        {{"filter", "--depth", "8", Path("grey16.png"), Path("out.png")}, {phys, text}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.args[0] << " " << c.args[c.args.size() - 2]);
+        ASSERT_EQ(Run(c.args).status, 0);
+        const Bytes written = ReadAll(Path("out.png"));
+        for (const Bytes& chunk : c.kept)
+            EXPECT_TRUE(has(written, chunk)) << std::string(chunk.begin() + 4, chunk.begin() + 8);
+        EXPECT_FALSE(has(written, badText));
+        Picture back;
+        ReadBack(Path("out.png"), back);  // still a PNG every reader takes
+    }
+}

@@ -57,6 +57,7 @@ bool FilterPicture(Picture& picture)
 bool CopyPicture(const Picture& loaded, Picture& shown)
 {
     shown.hasAlpha = loaded.hasAlpha;
+    shown.pngChunks = loaded.pngChunks;
     if (loaded.InRecord())
         return CopyImage(loaded.image, shown.image);
     const SampleView& from = loaded.samples.View();

@@ -139,6 +139,7 @@ bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, Pic
     const bool record = ReadPngHeader(file, header) && header.colourType != 0 && header.colourType != 4 && header.bitDepth <= 8;
     PngDecoded decoded;
     const PngResult result = record ? DecodePng(file, picture.image, decoded) : DecodePngSamples(file, picture.samples, decoded);
+    picture.pngChunks = KeptPngChunks(file);
     picture.hasAlpha = decoded.hasAlpha;
     return result == PngResult::Ok || Fail(failure, path, PngMessage(result), Side::Input, decoded.reason);
 }
@@ -483,7 +484,8 @@ bool WriteEncoded(const std::uint8_t* data, std::size_t size, const std::string&
 
 }  // namespace
 
-bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure)
+bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure,
+                  std::span<const std::uint8_t> pngChunks)
 {
     LargeArray<std::uint8_t> bmp;
     PngBytes png;
@@ -493,6 +495,8 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
         const PngResult result = EncodePng(image, keepAlpha, png, size, reason);
         if (result != PngResult::Ok)
             return Fail(failure, path, PngMessage(result), Side::Output, reason);
+        if (!AddPngChunks(png, size, pngChunks))
+            return Fail(failure, path, PngMessage(PngResult::NoEncodeMemory), Side::Output);
     } else {
         const BmpResult result = EncodeBmp(image, bmp, size);
         if (result != BmpResult::Ok)
@@ -510,7 +514,7 @@ bool WritePicture(const Picture& picture, ImageFormat format, const Conversions&
     const bool wasConverted = !converted.InRecord() || converted.image.m_pData != nullptr;
     const Picture& fit = wasConverted ? converted : picture;
     if (fit.InRecord() && (format == ImageFormat::Bmp || format == ImageFormat::Png))
-        return WritePicture(fit.image, fit.hasAlpha, format, path, failure);
+        return WritePicture(fit.image, fit.hasAlpha, format, path, failure, picture.pngChunks);
     if (format == ImageFormat::Png) {
         PngBytes png;
         std::size_t size = 0;
@@ -518,6 +522,8 @@ bool WritePicture(const Picture& picture, ImageFormat format, const Conversions&
         const PngResult result = EncodePngSamples(fit.samples.View(), png, size, reason);
         if (result != PngResult::Ok)
             return Fail(failure, path, PngMessage(result), Side::Output, reason);
+        if (!AddPngChunks(png, size, picture.pngChunks))
+            return Fail(failure, path, PngMessage(PngResult::NoEncodeMemory), Side::Output);
         return WriteEncoded(png.get(), size, path, failure);
     }
     // PNM: the record's colours (and alpha, when it has any) as samples of their own.

@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
+#include <vector>
 
 // "-" names standard input or standard output.
 constexpr const char* kStandardStream = "-";
@@ -57,6 +59,7 @@ struct Picture
     CRgbaImage image;
     CSampleImage samples;  // the picture, when not empty
     bool hasAlpha = false;
+    std::vector<std::uint8_t> pngChunks;  // what a PNG file said of its picture (KeptPngChunks)
     CMemoryLease memory;
 
     bool InRecord() const { return samples.Empty(); }
@@ -72,8 +75,9 @@ bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, co
 // picture the format cannot hold is refused, naming what would be lost.
 bool WritePicture(const Picture& picture, ImageFormat format, const Conversions& conversions, const std::string& path,
                   Failure& failure);
-// The record alone: PNG keeps alpha when asked; BMP has none.
-bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure);
+// The record alone: PNG keeps alpha when asked, and carries the chunks given; BMP has neither.
+bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure,
+                  std::span<const std::uint8_t> pngChunks = {});
 
 // The descriptor a name stands for as an output: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
 // /proc/self/fd/N; none for any other name.

@@ -5,6 +5,7 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <cstdlib>
 #include <cstring>
 #include <limits>
 
@@ -357,4 +358,43 @@ std::uint64_t PngFileBound(const PngHeader& header)
     // Stored deflate blocks add 5 bytes to every 65535, and chunks their 12 bytes: generously.
     const std::uint64_t idat = raw + raw / 16 + (std::uint64_t{1} << 16);
     return idat + 4 * kChunkLimit;
+}
+
+std::vector<std::uint8_t> KeptPngChunks(std::span<const std::uint8_t> file)
+{
+    static constexpr const char* kKept[] = {"gAMA", "cHRM", "sRGB", "iCCP", "pHYs", "tEXt", "zTXt", "iTXt", "tIME", "eXIf"};
+    std::vector<std::uint8_t> kept;
+    if (!HasPngSignature(file))
+        return kept;
+    for (std::size_t at = sizeof kSignature; file.size() - at >= 12;) {
+        const std::uint32_t length = BigEndian32(&file[at]);
+        if (length > file.size() - at - 12)
+            break;
+        const auto typeAndData = file.subspan(at + 4, std::size_t{length} + 4);
+        if (std::memcmp(typeAndData.data(), "IEND", 4) == 0)
+            break;
+        for (const char* type : kKept) {
+            if (std::memcmp(typeAndData.data(), type, 4) == 0 && Crc(typeAndData) == BigEndian32(typeAndData.data() + typeAndData.size()))
+                kept.insert(kept.end(), file.begin() + static_cast<std::ptrdiff_t>(at),
+                            file.begin() + static_cast<std::ptrdiff_t>(at + std::size_t{length} + 12));
+        }
+        at += std::size_t{length} + 12;
+    }
+    return kept;
+}
+
+bool AddPngChunks(PngBytes& file, std::size_t& size, std::span<const std::uint8_t> chunks)
+{
+    constexpr std::size_t kHeaderEnd = sizeof kSignature + 12 + 13;
+    if (chunks.empty() || size < kHeaderEnd)
+        return true;
+    PngBytes longer(static_cast<std::uint8_t*>(std::malloc(size + chunks.size())));
+    if (!longer)
+        return false;
+    std::memcpy(longer.get(), file.get(), kHeaderEnd);
+    std::memcpy(longer.get() + kHeaderEnd, chunks.data(), chunks.size());
+    std::memcpy(longer.get() + kHeaderEnd + chunks.size(), file.get() + kHeaderEnd, size - kHeaderEnd);
+    file = std::move(longer);
+    size += chunks.size();
+    return true;
 }

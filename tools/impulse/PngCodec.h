@@ -18,6 +18,7 @@
 #include <memory>
 #include <span>
 #include <string>
+#include <vector>
 
 enum class PngResult {
     Ok,
@@ -66,6 +67,15 @@ PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std
 // A picture of any layout as a PNG file of that layout: grey, grey and alpha, RGB or RGBA, at
 // its depth.
 PngResult EncodePngSamples(const SampleView& image, PngBytes& file, std::size_t& size, std::string& reason);
+
+// The chunks of a file that describe its picture and stay true of a filtered or corrupted copy,
+// as they stand (length, type, data, CRC), in the file's order: gAMA, cHRM, sRGB, iCCP, pHYs,
+// tEXt, zTXt, iTXt, tIME and eXIf. A chunk whose CRC is wrong is left out, as the reader drops it.
+std::vector<std::uint8_t> KeptPngChunks(std::span<const std::uint8_t> file);
+
+// Puts such chunks into an encoded file right after its header chunk, where every one of them
+// may stand. False when the memory for the longer file cannot be had (the file is as it was).
+bool AddPngChunks(PngBytes& file, std::size_t& size, std::span<const std::uint8_t> chunks);
 
 // What the header chunk says, read from a file's first bytes (signature and IHDR: 33 bytes).
 struct PngHeader
