@@ -199,40 +199,93 @@ NativeLayout LayoutFor(const spng_ihdr& ihdr, bool transparency)
 
 }  // namespace
 
-PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDecoded& decoded, std::uint64_t maxPixels)
+namespace {
+
+// Where the picture goes, once the header is known: `place` makes the memory and says how
+// libspng is to fill it, or returns false when the memory cannot be had.
+struct Placement
+{
+    void* data;
+    std::size_t size;
+    int format;
+};
+
+template <class Place>
+PngResult DecodeInto(std::span<const std::uint8_t> file, PngDecoded& decoded, std::uint64_t maxPixels, Place place)
 {
     CPngDecoder decoder;
     const PngResult begun = decoder.Begin(file, decoded, maxPixels);
     if (begun != PngResult::Ok)
         return begun;
-    const spng_ihdr& ihdr = decoder.Header();
-    if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height)))
+    Placement placement{};
+    if (!place(decoder.Header(), decoder.Transparency(), placement))
         return PngResult::NoPixelMemory;
-    // RGBA8 is the record's own layout: red, green, blue, alpha bytes, top row first.
-    return decoder.Finish(image.m_pData, std::size_t{ihdr.width} * ihdr.height * 4, SPNG_FMT_RGBA8, decoded);
+    return decoder.Finish(placement.data, placement.size, placement.format, decoded);
+}
+
+}  // namespace
+
+PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDecoded& decoded, std::uint64_t maxPixels)
+{
+    return DecodeInto(file, decoded, maxPixels, [&](const spng_ihdr& ihdr, bool, Placement& placement) {
+        if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height)))
+            return false;
+        // RGBA8 is the record's own layout: red, green, blue, alpha bytes, top row first.
+        placement = {image.m_pData, std::size_t{ihdr.width} * ihdr.height * 4, SPNG_FMT_RGBA8};
+        return true;
+    });
 }
 
 PngResult DecodePngSamples(std::span<const std::uint8_t> file, CSampleImage& image, PngDecoded& decoded, std::uint64_t maxPixels)
 {
-    CPngDecoder decoder;
-    const PngResult begun = decoder.Begin(file, decoded, maxPixels);
-    if (begun != PngResult::Ok)
-        return begun;
-    const spng_ihdr& ihdr = decoder.Header();
-    const NativeLayout layout = LayoutFor(ihdr, decoder.Transparency());
-    if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height), layout.channels, layout.depth))
-        return PngResult::NoPixelMemory;
-    const SampleView& view = image.View();
-    return decoder.Finish(view.data, view.stride * static_cast<std::size_t>(view.height), layout.format, decoded);
+    return DecodeInto(file, decoded, maxPixels, [&](const spng_ihdr& ihdr, bool transparency, Placement& placement) {
+        const NativeLayout layout = LayoutFor(ihdr, transparency);
+        if (!image.Create(static_cast<std::int32_t>(ihdr.width), static_cast<std::int32_t>(ihdr.height), layout.channels, layout.depth))
+            return false;
+        const SampleView& view = image.View();
+        placement = {view.data, view.stride * static_cast<std::size_t>(view.height), layout.format};
+        return true;
+    });
 }
+
+namespace {
+
+// An encoder to memory with the tool's settings and the given header. Run-length matching only:
+// on photographs, once the rows are filtered, the files come out within a few per cent of
+// zlib's default strategy and three to eight times sooner.
+PngResult StartEncoder(Context& ctx, spng_ihdr ihdr, std::string& reason)
+{
+    ctx.reset(spng_ctx_new(SPNG_CTX_ENCODER));
+    if (!ctx)
+        return PngResult::NoEncodeMemory;
+    int error = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
+    if (error == SPNG_OK)
+        error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
+    if (error == SPNG_OK)
+        error = spng_set_ihdr(ctx.get(), &ihdr);
+    return error == SPNG_OK ? PngResult::Ok : Refuse(PngResult::CannotEncode, error, reason);
+}
+
+// After the rows: the file, or the refusal of `error` (SPNG_EOI ends a progressive encode).
+PngResult FinishEncoder(const Context& ctx, int error, PngBytes& file, std::size_t& size, std::string& reason)
+{
+    if (error != SPNG_OK && error != SPNG_EOI)
+        return Refuse(PngResult::CannotEncode, error, reason);
+    std::size_t length = 0;
+    PngBytes bytes(static_cast<std::uint8_t*>(spng_get_png_buffer(ctx.get(), &length, &error)));
+    if (!bytes)
+        return Refuse(PngResult::CannotEncode, error == SPNG_OK ? SPNG_EMEM : error, reason);
+    file = std::move(bytes);
+    size = length;
+    return PngResult::Ok;
+}
+
+}  // namespace
 
 PngResult EncodePngSamples(const SampleView& image, PngBytes& file, std::size_t& size, std::string& reason)
 {
     if (!image.Valid())
         return PngResult::CannotEncode;
-    const Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx)
-        return PngResult::NoEncodeMemory;
     static constexpr std::uint8_t kColourTypes[] = {0, SPNG_COLOR_TYPE_GRAYSCALE, SPNG_COLOR_TYPE_GRAYSCALE_ALPHA,
                                                     SPNG_COLOR_TYPE_TRUECOLOR, SPNG_COLOR_TYPE_TRUECOLOR_ALPHA};
     spng_ihdr ihdr{};
@@ -240,38 +293,22 @@ PngResult EncodePngSamples(const SampleView& image, PngBytes& file, std::size_t&
     ihdr.height = static_cast<std::uint32_t>(image.height);
     ihdr.bit_depth = static_cast<std::uint8_t>(image.depth);
     ihdr.color_type = kColourTypes[image.channels];
-    int error = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    // As EncodePng: run-length matching only.
-    if (error == SPNG_OK)
-        error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
-    if (error == SPNG_OK)
-        error = spng_set_ihdr(ctx.get(), &ihdr);
+    Context ctx;
+    const PngResult started = StartEncoder(ctx, ihdr, reason);
+    if (started != PngResult::Ok)
+        return started;
     // Row by row, so that any stride serves; SPNG_FMT_PNG takes 16-bit samples in the
     // machine's order.
-    if (error == SPNG_OK)
-        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    int error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
     for (std::int32_t y = 0; y < image.height && error == SPNG_OK; ++y)
         error = spng_encode_row(ctx.get(), image.data + static_cast<std::size_t>(y) * image.stride, image.RowBytes());
-    if (error == SPNG_EOI)
-        error = SPNG_OK;
-    if (error != SPNG_OK)
-        return Refuse(PngResult::CannotEncode, error, reason);
-    std::size_t length = 0;
-    PngBytes bytes(static_cast<std::uint8_t*>(spng_get_png_buffer(ctx.get(), &length, &error)));
-    if (!bytes)
-        return Refuse(PngResult::CannotEncode, error == SPNG_OK ? SPNG_EMEM : error, reason);
-    file = std::move(bytes);
-    size = length;
-    return PngResult::Ok;
+    return FinishEncoder(ctx, error, file, size, reason);
 }
 
 PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std::size_t& size, std::string& reason)
 {
     if (image.m_pData == nullptr || image.m_nWidth < 1 || image.m_nHeight < 1)
         return PngResult::CannotEncode;
-    const Context ctx(spng_ctx_new(SPNG_CTX_ENCODER));
-    if (!ctx)
-        return PngResult::NoEncodeMemory;
     const auto width = static_cast<std::size_t>(image.m_nWidth);
     const auto height = static_cast<std::size_t>(image.m_nHeight);
     spng_ihdr ihdr{};
@@ -279,46 +316,29 @@ PngResult EncodePng(const CRgbaImage& image, bool withAlpha, PngBytes& file, std
     ihdr.height = static_cast<std::uint32_t>(height);
     ihdr.bit_depth = 8;
     ihdr.color_type = withAlpha ? SPNG_COLOR_TYPE_TRUECOLOR_ALPHA : SPNG_COLOR_TYPE_TRUECOLOR;
-    int error = spng_set_option(ctx.get(), SPNG_ENCODE_TO_BUFFER, 1);
-    // Run-length matching only: on photographs, once the rows are filtered, the files come out
-    // within a few per cent of zlib's default strategy and three to eight times sooner.
-    if (error == SPNG_OK)
-        error = spng_set_option(ctx.get(), SPNG_IMG_COMPRESSION_STRATEGY, Z_RLE);
-    if (error == SPNG_OK)
-        error = spng_set_ihdr(ctx.get(), &ihdr);
-    if (error != SPNG_OK)
-        return Refuse(PngResult::CannotEncode, error, reason);
-
-    if (withAlpha) {
-        error = spng_encode_image(ctx.get(), image.m_pData, width * height * 4, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE);
-    } else {
-        // Row by row, each row's alpha dropped on the way: no picture-sized copy.
-        const auto row = AllocateLargeArray<std::uint8_t>(width * 3);
-        if (!row)
-            return PngResult::NoEncodeMemory;
-        error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
-        for (std::size_t y = 0; y < height && error == SPNG_OK; ++y) {
-            const auto* src = reinterpret_cast<const std::uint8_t*>(image.m_pData + y * width);
-            std::uint8_t* dst = row.get();
-            for (std::size_t x = 0; x < width; ++x, src += 4, dst += 3) {
-                dst[0] = src[0];
-                dst[1] = src[1];
-                dst[2] = src[2];
-            }
-            error = spng_encode_row(ctx.get(), row.get(), width * 3);
+    Context ctx;
+    const PngResult started = StartEncoder(ctx, ihdr, reason);
+    if (started != PngResult::Ok)
+        return started;
+    if (withAlpha)
+        return FinishEncoder(ctx, spng_encode_image(ctx.get(), image.m_pData, width * height * 4, SPNG_FMT_PNG, SPNG_ENCODE_FINALIZE), file,
+                             size, reason);
+    // Row by row, each row's alpha dropped on the way: no picture-sized copy.
+    const auto row = AllocateLargeArray<std::uint8_t>(width * 3);
+    if (!row)
+        return PngResult::NoEncodeMemory;
+    int error = spng_encode_image(ctx.get(), nullptr, 0, SPNG_FMT_PNG, SPNG_ENCODE_PROGRESSIVE | SPNG_ENCODE_FINALIZE);
+    for (std::size_t y = 0; y < height && error == SPNG_OK; ++y) {
+        const auto* src = reinterpret_cast<const std::uint8_t*>(image.m_pData + y * width);
+        std::uint8_t* dst = row.get();
+        for (std::size_t x = 0; x < width; ++x, src += 4, dst += 3) {
+            dst[0] = src[0];
+            dst[1] = src[1];
+            dst[2] = src[2];
         }
-        if (error == SPNG_EOI)
-            error = SPNG_OK;
+        error = spng_encode_row(ctx.get(), row.get(), width * 3);
     }
-    if (error != SPNG_OK)
-        return Refuse(PngResult::CannotEncode, error, reason);
-    std::size_t length = 0;
-    PngBytes bytes(static_cast<std::uint8_t*>(spng_get_png_buffer(ctx.get(), &length, &error)));
-    if (!bytes)
-        return Refuse(PngResult::CannotEncode, error == SPNG_OK ? SPNG_EMEM : error, reason);
-    file = std::move(bytes);
-    size = length;
-    return PngResult::Ok;
+    return FinishEncoder(ctx, error, file, size, reason);
 }
 
 bool ReadPngHeader(std::span<const std::uint8_t> head, PngHeader& header)
