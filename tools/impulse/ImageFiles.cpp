@@ -208,12 +208,7 @@ bool IntoRecordWhenColour(Picture& picture)
         return true;
     if (!picture.image.Create(view.width, view.height))
         return false;
-    const SampleView record = ViewOf(picture.image);
-    for (std::int32_t y = 0; y < view.height; ++y)
-        for (std::int32_t x = 0; x < view.width; ++x)
-            for (int k = 0; k < 4; ++k)
-                record.SetSample(x, y, k, k < view.channels ? view.Sample(x, y, k) : 255);
-    picture.hasAlpha = view.channels == 4;
+    ConvertPixels(picture, ViewOf(picture.image), 3, picture.hasAlpha, {});
     picture.samples = CSampleImage();
     return true;
 }
@@ -509,39 +504,25 @@ bool WritePicture(const Picture& picture, ImageFormat format, const Conversions&
 {
     Picture converted;
     std::string refusal;
-    if (!FitPicture(picture, format, conversions, converted, refusal))
+    const Picture* fit = FitPicture(picture, format, conversions, converted, refusal);
+    if (fit == nullptr)
         return Fail(failure, path, "The format cannot hold the picture!", Side::Output, refusal);
-    const bool wasConverted = !converted.InRecord() || converted.image.m_pData != nullptr;
-    const Picture& fit = wasConverted ? converted : picture;
-    if (fit.InRecord() && (format == ImageFormat::Bmp || format == ImageFormat::Png))
-        return WritePicture(fit.image, fit.hasAlpha, format, path, failure, picture.pngChunks);
+    if (fit->InRecord())
+        return WritePicture(fit->image, fit->hasAlpha, format, path, failure, picture.pngChunks);
     if (format == ImageFormat::Png) {
         PngBytes png;
         std::size_t size = 0;
         std::string reason;
-        const PngResult result = EncodePngSamples(fit.samples.View(), png, size, reason);
+        const PngResult result = EncodePngSamples(fit->samples.View(), png, size, reason);
         if (result != PngResult::Ok)
             return Fail(failure, path, PngMessage(result), Side::Output, reason);
         if (!AddPngChunks(png, size, picture.pngChunks))
             return Fail(failure, path, PngMessage(PngResult::NoEncodeMemory), Side::Output);
         return WriteEncoded(png.get(), size, path, failure);
     }
-    // PNM: the record's colours (and alpha, when it has any) as samples of their own.
-    CSampleImage fromRecord;
-    if (fit.InRecord()) {
-        const SampleView record = ViewOf(fit.image);
-        if (!fromRecord.Create(record.width, record.height, fit.hasAlpha ? 4 : 3, 8))
-            return Fail(failure, path, "Cannot allocate memory for image buffer!", Side::Output);
-        const SampleView& to = fromRecord.View();
-        for (std::int32_t y = 0; y < to.height; ++y)
-            for (std::int32_t x = 0; x < to.width; ++x)
-                for (int k = 0; k < to.channels; ++k)
-                    to.SetSample(x, y, k, record.Sample(x, y, k));
-    }
     LargeArray<std::uint8_t> pnm;
     std::size_t size = 0;
-    const PnmResult result =
-        EncodePnm(fit.InRecord() ? fromRecord.View() : fit.samples.View(), format == ImageFormat::Pam ? PnmForm::Pam : PnmForm::Natural, pnm, size);
+    const PnmResult result = EncodePnm(fit->samples.View(), format == ImageFormat::Pam ? PnmForm::Pam : PnmForm::Natural, pnm, size);
     if (result != PnmResult::Ok)
         return Fail(failure, path, PnmMessage(result), Side::Output);
     return WriteEncoded(pnm.get(), size, path, failure);

@@ -9,16 +9,17 @@ struct Holds
     bool colour;  // without it, a colour picture is refused
     bool alpha;
     bool sixteenBits;
+    bool record;  // its writer takes 8-bit RGB(A) in the programs' record
     const char* name;
 };
 
 constexpr Holds kHolds[] = {
-    {ImageFormat::Bmp, false, true, false, false, "BMP"},
-    {ImageFormat::Png, true, true, true, true, "PNG"},
-    {ImageFormat::Pgm, true, false, false, true, "PGM"},
-    {ImageFormat::Ppm, false, true, false, true, "PPM"},
-    {ImageFormat::Pnm, true, true, true, true, "PNM"},
-    {ImageFormat::Pam, true, true, true, true, "PAM"},
+    {ImageFormat::Bmp, false, true, false, false, true, "BMP"},
+    {ImageFormat::Png, true, true, true, true, true, "PNG"},
+    {ImageFormat::Pgm, true, false, false, true, false, "PGM"},
+    {ImageFormat::Ppm, false, true, false, true, false, "PPM"},
+    {ImageFormat::Pnm, true, true, true, true, false, "PNM"},
+    {ImageFormat::Pam, true, true, true, true, false, "PAM"},
 };
 
 const Holds& HoldsOf(ImageFormat format)
@@ -32,68 +33,69 @@ const Holds& HoldsOf(ImageFormat format)
 
 }  // namespace
 
-bool FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& out, std::string& refusal)
+void ConvertPixels(const Picture& from, const SampleView& to, int toColours, bool toAlpha, const Conversions& conversions)
+{
+    const SampleView view = from.View();
+    const int colours = from.ColourChannels();
+    const std::uint32_t max = view.MaxSample();
+    const bool narrower = view.depth == 16 && to.depth == 8;
+    const bool composite = from.hasAlpha && !toAlpha;
+    const std::uint32_t scale = view.depth == 16 ? 257 : 1;
+    const auto& bg = conversions.background;
+    const std::uint32_t greyBackground = (299 * bg[0] + 587 * bg[1] + 114 * bg[2] + 500) / 1000;
+    const int alphaIn = view.channels - 1;  // where alpha is, when there is any
+    for (std::int32_t y = 0; y < view.height; ++y) {
+        for (std::int32_t x = 0; x < view.width; ++x) {
+            const std::uint32_t a = from.hasAlpha ? view.Sample(x, y, alphaIn) : max;
+            for (int k = 0; k < toColours; ++k) {
+                std::uint32_t v = view.Sample(x, y, colours == 1 ? 0 : k);
+                if (composite) {
+                    const std::uint32_t b = (colours == 1 ? greyBackground : bg[static_cast<std::size_t>(k)]) * scale;
+                    v = static_cast<std::uint32_t>((std::uint64_t{v} * a + std::uint64_t{b} * (max - a) + max / 2) / max);
+                }
+                to.SetSample(x, y, k, narrower ? (v * 255 + 32767) / 65535 : v);
+            }
+            if (to.channels > toColours)  // alpha: kept, or opaque in the record
+                to.SetSample(x, y, toColours, !toAlpha ? to.MaxSample() : narrower ? (a * 255 + 32767) / 65535 : a);
+        }
+    }
+}
+
+const Picture* FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& converted,
+                          std::string& refusal)
 {
     const Holds& holds = HoldsOf(format);
-    const SampleView from = picture.View();
     const int colours = picture.ColourChannels();
     const int depth = picture.Depth();
     if (colours == 3 && !holds.colour) {
         refusal = std::string("colour; ").append(holds.name).append(" holds grey only");
-        return false;
+        return nullptr;
     }
     if (depth == 16 && !holds.sixteenBits && !conversions.toDepth8) {
         refusal = std::string("16-bit samples; ").append(holds.name).append(" holds 8 bits, --depth 8 converts them");
-        return false;
+        return nullptr;
     }
     if (picture.hasAlpha && !holds.alpha && !conversions.flatten) {
         refusal = std::string("alpha; ").append(holds.name).append(" holds none, --flatten composites the picture over --background");
-        return false;
+        return nullptr;
     }
     const int toDepth = conversions.toDepth8 ? 8 : depth;
     const bool toAlpha = picture.hasAlpha && !conversions.flatten;
     const int toColours = colours == 1 && !holds.grey ? 3 : colours;
-    if (toDepth == depth && toAlpha == picture.hasAlpha && toColours == colours)
-        return true;
+    // 8-bit colour goes to the programs' record where the writer takes it, so that it is
+    // written as any such picture is; elsewhere everything is samples.
+    const bool toRecord = holds.record && toDepth == 8 && toColours == 3;
+    if (toDepth == depth && toAlpha == picture.hasAlpha && toColours == colours && toRecord == picture.InRecord())
+        return &picture;
 
-    // 8-bit colour goes to the programs' record, so that it is written as any such picture is.
-    SampleView to;
-    if (toDepth == 8 && toColours == 3) {
-        if (!out.image.Create(from.width, from.height)) {
-            refusal = "not enough memory to convert the picture";
-            return false;
-        }
-        to = ViewOf(out.image);
-    } else {
-        if (!out.samples.Create(from.width, from.height, toColours + (toAlpha ? 1 : 0), toDepth)) {
-            refusal = "not enough memory to convert the picture";
-            return false;
-        }
-        to = out.samples.View();
+    const SampleView& from = picture.View();
+    const bool made = toRecord ? converted.image.Create(from.width, from.height)
+                               : converted.samples.Create(from.width, from.height, toColours + (toAlpha ? 1 : 0), toDepth);
+    if (!made) {
+        refusal = "not enough memory to convert the picture";
+        return nullptr;
     }
-    out.hasAlpha = toAlpha;
-
-    const std::uint32_t max = from.MaxSample();
-    const std::uint32_t scale = depth == 16 ? 257 : 1;
-    const auto& bg = conversions.background;
-    const std::uint32_t greyBackground = (299 * bg[0] + 587 * bg[1] + 114 * bg[2] + 500) / 1000;
-    const int alphaIn = from.channels - 1;  // where alpha is, when there is any
-    for (std::int32_t y = 0; y < from.height; ++y) {
-        for (std::int32_t x = 0; x < from.width; ++x) {
-            const std::uint32_t a = picture.hasAlpha ? from.Sample(x, y, alphaIn) : max;
-            for (int k = 0; k < toColours; ++k) {
-                std::uint32_t v = from.Sample(x, y, colours == 1 ? 0 : k);
-                if (picture.hasAlpha && !toAlpha) {
-                    const std::uint32_t b = (colours == 1 ? greyBackground : bg[static_cast<std::size_t>(k)]) * scale;
-                    v = static_cast<std::uint32_t>((std::uint64_t{v} * a + std::uint64_t{b} * (max - a) + max / 2) / max);
-                }
-                if (toDepth != depth)
-                    v = (v * 255 + 32767) / 65535;
-                to.SetSample(x, y, k, v);
-            }
-            if (to.channels > toColours)  // alpha: kept, or opaque in the record
-                to.SetSample(x, y, toColours, toAlpha ? (toDepth != depth ? (a * 255 + 32767) / 65535 : a) : to.MaxSample());
-        }
-    }
-    return true;
+    converted.hasAlpha = toAlpha;
+    ConvertPixels(picture, converted.View(), toColours, toAlpha, conversions);
+    return &converted;
 }

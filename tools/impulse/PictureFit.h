@@ -18,7 +18,14 @@ struct Conversions
     std::array<std::uint8_t, 3> background{255, 255, 255};  // --background, red green blue
 };
 
-// True when `format` can hold the picture as it is, or as the conversions make it: then `out`
-// is either left empty (the picture fits as it is) or holds the converted picture. False, with
-// what would be lost in `refusal`, otherwise (or when memory for the conversion is short).
-bool FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& out, std::string& refusal);
+// The picture as `format` holds it: `picture` itself when it fits as it is, else `converted`,
+// filled as the conversions allow. Null, with what would be lost in `refusal`, when the format
+// cannot hold it (or the memory for the conversion is short). The programs' record is what the
+// BMP and PNG writers take for 8-bit colour; every other layout, and every PNM, is samples.
+const Picture* FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& converted,
+                          std::string& refusal);
+
+// The picture's pixels into `to`, of the same size: its colours (grey spread to RGB when `to`
+// has three), its alpha where `to` keeps alpha (opaque in a fourth channel it does not keep),
+// composited over the background where `to` drops alpha, rounded to 8 bits where `to` is 8-bit.
+void ConvertPixels(const Picture& from, const SampleView& to, int toColours, bool toAlpha, const Conversions& conversions);
