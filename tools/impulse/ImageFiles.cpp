@@ -18,7 +18,6 @@
 #include <sys/stat.h>
 #include <system_error>
 #include <unistd.h>
-#include <vector>
 
 namespace {
 
@@ -132,11 +131,67 @@ bool ReadBmp(const std::string& path, CInputFile& input, std::span<const std::ui
     return result == BmpResult::Ok || FailBmp(failure, path, result);
 }
 
-// 8-bit colour into the programs' record; grey and 16 bits as the file holds them.
-bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, Picture& picture, Failure& failure)
+constexpr const char* kManyPictures = "The PNM image holds more than one picture!";
+constexpr const char* kSinglePictures = "only single pictures are read";
+
+// What has been read of a file, in a block that grows as reading goes on.
+struct ReadBytes
 {
-    PngHeader header;
-    const bool record = ReadPngHeader(file, header) && header.colourType != 0 && header.colourType != 4 && header.bitDepth <= 8;
+    LargeArray<std::uint8_t> data;
+    std::size_t length = 0;
+    std::size_t capacity = 0;
+
+    std::span<const std::uint8_t> Span() const { return {data.get(), length}; }
+};
+
+// Reads on until `total` bytes are held or the input ends: a regular file in one block of its
+// size, a stream in blocks that double. 0, or the errno value (ENOMEM: no block to be had).
+int ReadOn(CInputFile& input, ReadBytes& bytes, std::uint64_t total)
+{
+    const std::optional<std::uint64_t> size = input.RegularSize();
+    while (bytes.length < total) {
+        if (bytes.length == bytes.capacity) {
+            const std::uint64_t wanted = size ? std::max<std::uint64_t>(*size, bytes.length + 1)
+                                              : std::max<std::uint64_t>(std::uint64_t{bytes.capacity} * 2, std::uint64_t{1} << 16);
+            const auto larger = static_cast<std::size_t>(std::min(wanted, total));
+            LargeArray<std::uint8_t> grown = AllocateLargeArray<std::uint8_t>(larger);
+            if (!grown)
+                return ENOMEM;
+            if (bytes.length != 0)
+                std::memcpy(grown.get(), bytes.data.get(), bytes.length);
+            bytes.data = std::move(grown);
+            bytes.capacity = larger;
+        }
+        std::size_t got = 0;
+        if (const int error = input.Read(bytes.data.get() + bytes.length, bytes.capacity - bytes.length, got))
+            return error;
+        bytes.length += got;
+        if (got == 0 || (size && bytes.length >= *size))
+            break;
+    }
+    return 0;
+}
+
+// The head's bytes first, then the file's up to `total`.
+int ReadFromHead(CInputFile& input, std::span<const std::uint8_t> head, ReadBytes& bytes, std::uint64_t total)
+{
+    bytes.data = AllocateLargeArray<std::uint8_t>(head.size());
+    if (!bytes.data && !head.empty())
+        return ENOMEM;
+    if (!head.empty())
+        std::memcpy(bytes.data.get(), head.data(), head.size());
+    bytes.length = bytes.capacity = head.size();
+    return ReadOn(input, bytes, total);
+}
+
+bool FailRead(Failure& failure, const std::string& path, int error)
+{
+    return error == ENOMEM ? Fail(failure, path, kNoMemory, Side::Input) : Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
+}
+
+// 8-bit colour into the programs' record (`record`); grey and 16 bits as the file holds them.
+bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, bool record, Picture& picture, Failure& failure)
+{
     PngDecoded decoded;
     const PngResult result = record ? DecodePng(file, picture.image, decoded) : DecodePngSamples(file, picture.samples, decoded);
     picture.pngChunks = KeptPngChunks(file);
@@ -152,7 +207,7 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
 {
     PngHeader header;
     if (!ReadPngHeader(head, header))
-        return DecodeRead(path, head, picture, failure);
+        return DecodeRead(path, head, false, picture, failure);
     if (!WithinLimits(path, header.width, header.height, limits, picture, failure, header.bitDepth == 16))
         return false;
     const std::uint64_t bound = PngFileBound(header);
@@ -163,35 +218,13 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
     const std::optional<std::uint64_t> size = input.RegularSize();
     if (size && *size > bound)
         return tooMuch(std::to_string(*size) + " bytes, more");
-    // A regular file is read in one go at its size; a stream in growing blocks, up to the bound.
-    std::size_t capacity = static_cast<std::size_t>(std::max<std::uint64_t>(size ? *size : std::min<std::uint64_t>(bound, 1 << 16), head.size()));
-    auto bytes = AllocateLargeArray<std::uint8_t>(capacity);
-    if (!bytes)
-        return Fail(failure, path, kNoMemory, Side::Input);
-    std::memcpy(bytes.get(), head.data(), head.size());
-    std::size_t length = head.size();
-    for (;;) {
-        std::size_t got = 0;
-        if (const int error = input.Read(bytes.get() + length, capacity - length, got))
-            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
-        length += got;
-        if (size || length < capacity)
-            break;
-        if (capacity >= bound) {
-            std::uint8_t more = 0;
-            if (input.Read(&more, 1, got) == 0 && got != 0)
-                return tooMuch("more data");
-            break;
-        }
-        const auto larger = static_cast<std::size_t>(std::min<std::uint64_t>(bound, std::uint64_t{capacity} * 2));
-        LargeArray<std::uint8_t> grown = AllocateLargeArray<std::uint8_t>(larger);
-        if (!grown)
-            return Fail(failure, path, kNoMemory, Side::Input);
-        std::memcpy(grown.get(), bytes.get(), length);
-        bytes = std::move(grown);
-        capacity = larger;
-    }
-    return DecodeRead(path, std::span(bytes.get(), length), picture, failure);
+    ReadBytes bytes;
+    if (const int error = ReadFromHead(input, head, bytes, bound + 1))
+        return FailRead(failure, path, error);
+    if (bytes.length > bound)
+        return tooMuch("more data");
+    const bool record = header.colourType != 0 && header.colourType != 4 && header.bitDepth <= 8;
+    return DecodeRead(path, bytes.Span(), record, picture, failure);
 }
 
 // The first bytes of a PNM file, enough for any header a real file has; a longer one (comments
@@ -219,19 +252,17 @@ bool IntoRecordWhenColour(Picture& picture)
 bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
              Failure& failure)
 {
-    std::vector<std::uint8_t> bytes(head.begin(), head.end());
+    ReadBytes bytes;
     PnmHeader header;
-    while (!ReadPnmHeader(bytes, header) && bytes.size() < kPnmHeadLimit) {
-        const std::size_t had = bytes.size();
-        bytes.resize(std::min(kPnmHeadLimit, had * 2 + 64));
-        std::size_t got = 0;
-        if (const int error = input.Read(bytes.data() + had, bytes.size() - had, got))
-            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
-        bytes.resize(had + got);
-        if (got == 0)
+    for (std::size_t want = head.size(); !ReadPnmHeader(bytes.Span(), header) && want < kPnmHeadLimit;) {
+        const std::size_t had = bytes.length;
+        want = std::min(kPnmHeadLimit, want * 2 + 64);
+        if (const int error = had == 0 ? ReadFromHead(input, head, bytes, want) : ReadOn(input, bytes, want))
+            return FailRead(failure, path, error);
+        if (had != 0 && bytes.length == had)
             break;
     }
-    if (ReadPnmHeader(bytes, header) &&
+    if (ReadPnmHeader(bytes.Span(), header) &&
         !WithinLimits(path, header.width, header.height, limits, picture, failure, header.depth == 16))
         return false;
     const std::uint64_t samples = header.width * header.height * static_cast<std::uint64_t>(header.channels);
@@ -239,26 +270,17 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
         header.dataStart + (header.dataBytes != 0 ? header.dataBytes : samples * 6 + (std::uint64_t{1} << 20)) + kPnmTrailer;
     const std::optional<std::uint64_t> size = input.RegularSize();
     if (size && *size > bound)
-        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
-    while (bytes.size() <= bound) {
-        const std::size_t had = bytes.size();
-        const auto want = static_cast<std::size_t>(std::min<std::uint64_t>(bound + 1, std::max<std::uint64_t>(had * 2, std::uint64_t{1} << 16)));
-        bytes.resize(want);
-        std::size_t got = 0;
-        if (const int error = input.Read(bytes.data() + had, want - had, got))
-            return Fail(failure, path, kCannotRead, Side::Input, SystemReason(error));
-        bytes.resize(had + got);
-        if (got == 0)
-            break;
-    }
-    if (bytes.size() > bound)
-        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
+        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+    if (const int error = ReadOn(input, bytes, bound + 1))
+        return FailRead(failure, path, error);
+    if (bytes.length > bound)
+        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
     PnmDecoded decoded;
-    const PnmResult result = DecodePnm(bytes, picture.samples, decoded, limits.maxPixels);
+    const PnmResult result = DecodePnm(bytes.Span(), picture.samples, decoded, limits.maxPixels);
     if (result != PnmResult::Ok)
         return Fail(failure, path, PnmMessage(result), Side::Input, decoded.reason);
     if (decoded.moreFollows)
-        return Fail(failure, path, "The PNM image holds more than one picture!", Side::Input, "only single pictures are read");
+        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
     picture.hasAlpha = picture.samples.View().HasAlpha();
     if (!IntoRecordWhenColour(picture))
         return Fail(failure, path, kNoMemory, Side::Input);
