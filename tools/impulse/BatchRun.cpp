@@ -40,9 +40,9 @@ std::optional<FileId> IdOf(const std::string& path)
 }
 
 // What identifies the file a path leads to: device and inode where it exists, else the path.
-std::string Identity(const std::string& path)
+std::string Identity(const std::optional<FileId>& id, const std::string& path)
 {
-    if (const auto id = IdOf(path))
+    if (id)
         return std::to_string(id->device) + ":" + std::to_string(id->inode);
     return "path:" + std::filesystem::path(path).lexically_normal().string();
 }
@@ -168,10 +168,12 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
     // Many files: no output overwrites its own input unless asked, nor any other input (through
     // a link or not), and no two inputs share an output, whatever their order. Every input's
     // identity is known before the first file is written.
+    std::vector<std::optional<FileId>> inputIdOf(tasks.size());
     std::map<FileId, std::size_t> inputIds;
     for (std::size_t i = tasks.size(); i-- > 0;) {
-        if (const auto id = IdOf(tasks[i].input))
-            inputIds[*id] = i;
+        inputIdOf[i] = IdOf(tasks[i].input);
+        if (inputIdOf[i])
+            inputIds[*inputIdOf[i]] = i;
     }
     std::map<std::string, std::vector<std::size_t>> byOutput;
     for (std::size_t i = 0; i < tasks.size(); ++i) {
@@ -179,7 +181,7 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
         if (task.refusal)
             continue;
         const std::string_view name = FileName(task.input);
-        const std::optional<FileId> inputId = IdOf(task.input);
+        const std::optional<FileId>& inputId = inputIdOf[i];
         const std::optional<FileId> outputId = IdOf(task.output);
         const auto overwritten = outputId ? inputIds.find(*outputId) : inputIds.end();
         if (name.empty() || name == "." || name == "..")
@@ -189,7 +191,7 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
         else if (overwritten != inputIds.end() && outputId != inputId)
             task.refusal = Failure{task.output, "The output would overwrite another input!", Side::Output,
                                    "it is " + ShownName(tasks[overwritten->second].input)};
-        byOutput[Identity(task.output)].push_back(i);
+        byOutput[Identity(outputId, task.output)].push_back(i);
     }
     for (const auto& [identity, indices] : byOutput) {
         for (const std::size_t i : indices) {
