@@ -1,11 +1,10 @@
 #include "shared/parallel/CThreadPool.h"
 
+#include "platform/core/ProcessStart.h"
+
 #include <algorithm>
 #include <atomic>
-#include <csignal>
 #include <exception>
-#include <initializer_list>
-#include <pthread.h>
 
 #if defined(__linux__)
 #include <sched.h>
@@ -33,15 +32,10 @@ struct CThreadPool::Job
 
 CThreadPool::CThreadPool(unsigned threads)
 {
-    // Workers start with every signal blocked but those a fault of their own raises, so that a
-    // signal for the process (an interrupt, a hang-up, ...) is handled by a thread of the
-    // program's, never in the middle of a task; a write beyond a limit or into a closed pipe
-    // fails there instead of ending the process.
-    sigset_t held, previous;
-    sigfillset(&held);
-    for (int fault : {SIGABRT, SIGBUS, SIGFPE, SIGILL, SIGSEGV, SIGSYS, SIGTRAP})
-        sigdelset(&held, fault);
-    ::pthread_sigmask(SIG_BLOCK, &held, &previous);
+    // Workers start with the process's signals blocked, so that an interrupt or a hang-up is
+    // handled by a thread of the program's, never in the middle of a task; a write beyond a
+    // limit or into a closed pipe fails there instead of ending the process.
+    const SignalsHeldForNewThreads held;
     try {
         m_workers.reserve(threads > 1 ? threads - 1 : 0);
         for (unsigned t = 1; t < threads; ++t)
@@ -49,7 +43,6 @@ CThreadPool::CThreadPool(unsigned threads)
     } catch (const std::exception&) {
         // No more threads to be had: those made share the work with the callers.
     }
-    ::pthread_sigmask(SIG_SETMASK, &previous, nullptr);
 }
 
 CThreadPool::~CThreadPool()
