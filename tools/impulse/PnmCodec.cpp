@@ -337,32 +337,62 @@ PnmResult ReadPlain(Cursor& in, const Header& header, const SampleView& view, st
     return PnmResult::Ok;
 }
 
+// The header of a file that has the signature, its fields checked; the cursor is left where
+// the samples begin.
+PnmResult ReadHeader(std::span<const std::uint8_t> file, Cursor& in, Header& header, std::string& reason)
+{
+    header.form = file[1] - '0';
+    in.Advance(2);
+    const PnmResult read = header.form == 7 ? ReadPamHeader(in, header, reason) : ReadNetpbmHeader(in, header, reason);
+    if (read != PnmResult::Ok)
+        return read;
+    if (header.width == 0)
+        return Damaged(reason, "width 0");
+    if (header.height == 0)
+        return Damaged(reason, "height 0");
+    if (header.maxval == 0)
+        return Damaged(reason, "maxval 0");
+    if (header.maxval > 0xFFFF)
+        return Damaged(reason, "maxval above 65535");
+    if (header.width > kMaxSide || header.height > kMaxSide) {
+        reason = header.width > kMaxSide ? "a width above 2147483647" : "a height above 2147483647";
+        return PnmResult::TooLarge;
+    }
+    return PnmResult::Ok;
+}
+
+int DepthOf(const Header& header)
+{
+    return header.maxval > 0xFF ? 16 : 8;
+}
+
+// The raw forms' sample bytes (0 for the plain ones); beyond any file, as many as a uint64
+// holds.
+std::uint64_t RawDataBytes(const Header& header)
+{
+    if (header.form == 4)
+        return (header.width + 7) / 8 * header.height;
+    if (header.form <= 3)
+        return 0;
+    const std::uint64_t pixels = header.width * header.height;
+    if (pixels > std::uint64_t{1} << 56)
+        return std::numeric_limits<std::uint64_t>::max();
+    return pixels * static_cast<std::uint64_t>(header.channels) * static_cast<std::uint64_t>(DepthOf(header) / 8);
+}
+
 PnmResult Decode(std::span<const std::uint8_t> file, CSampleImage& image, PnmDecoded& decoded, std::uint64_t maxPixels)
 {
     if (!HasPnmSignature(file))
         return PnmResult::NotPnm;
     Header header;
-    header.form = file[1] - '0';
-    decoded.form = header.form;
     Cursor in(file);
-    in.Advance(2);
-    const PnmResult read = header.form == 7 ? ReadPamHeader(in, header, decoded.reason) : ReadNetpbmHeader(in, header, decoded.reason);
+    const PnmResult read = ReadHeader(file, in, header, decoded.reason);
+    decoded.form = header.form;
+    // Only a side too large comes after the maxval is known to be good.
+    if (read == PnmResult::Ok || read == PnmResult::TooLarge)
+        decoded.maxval = static_cast<std::uint32_t>(header.maxval);
     if (read != PnmResult::Ok)
         return read;
-
-    if (header.width == 0)
-        return Damaged(decoded.reason, "width 0");
-    if (header.height == 0)
-        return Damaged(decoded.reason, "height 0");
-    if (header.maxval == 0)
-        return Damaged(decoded.reason, "maxval 0");
-    if (header.maxval > 0xFFFF)
-        return Damaged(decoded.reason, "maxval above 65535");
-    decoded.maxval = static_cast<std::uint32_t>(header.maxval);
-    if (header.width > kMaxSide || header.height > kMaxSide) {
-        decoded.reason = header.width > kMaxSide ? "a width above 2147483647" : "a height above 2147483647";
-        return PnmResult::TooLarge;
-    }
     const std::uint64_t pixels = header.width * header.height;
     if (maxPixels != 0 && pixels > maxPixels) {
         decoded.reason.assign(std::to_string(header.width)).append(" x ").append(std::to_string(header.height));
@@ -374,13 +404,11 @@ PnmResult Decode(std::span<const std::uint8_t> file, CSampleImage& image, PnmDec
     // needs a byte a pixel at least, which keeps the products below from overflowing.
     const bool plain = header.form <= 3;
     const std::uint64_t left = in.Left();
-    const int depth = header.maxval > 0xFF ? 16 : 8;
-    std::uint64_t needed = std::numeric_limits<std::uint64_t>::max();
-    if (header.form == 4) {
-        needed = (header.width + 7) / 8 * header.height;
-    } else if (pixels <= left) {
+    const int depth = DepthOf(header);
+    std::uint64_t needed = RawDataBytes(header);
+    if (plain) {
         const std::uint64_t samples = pixels * static_cast<std::uint64_t>(header.channels);
-        needed = header.form == 1 ? samples : plain ? samples * 2 - 1 : samples * static_cast<std::uint64_t>(depth / 8);
+        needed = pixels > left ? std::numeric_limits<std::uint64_t>::max() : header.form == 1 ? samples : samples * 2 - 1;
     }
     if (needed > left)
         return Damaged(decoded.reason, "the data ends early");
@@ -429,23 +457,16 @@ bool ReadPnmHeader(std::span<const std::uint8_t> head, PnmHeader& header)
     if (!HasPnmSignature(head))
         return false;
     Header read;
-    read.form = head[1] - '0';
     Cursor in(head);
-    in.Advance(2);
     std::string reason;
-    const PnmResult result = read.form == 7 ? ReadPamHeader(in, read, reason) : ReadNetpbmHeader(in, read, reason);
-    if (result != PnmResult::Ok || in.At() > head.size() || read.width == 0 || read.height == 0 || read.width > kMaxSide ||
-        read.height > kMaxSide || read.maxval == 0 || read.maxval > 0xFFFF)
+    if (ReadHeader(head, in, read, reason) != PnmResult::Ok || in.At() > head.size())
         return false;
     header.width = read.width;
     header.height = read.height;
     header.channels = read.channels;
-    header.depth = read.maxval > 0xFF ? 16 : 8;
+    header.depth = DepthOf(read);
     header.dataStart = in.At();
-    const std::uint64_t samples = read.width * read.height * static_cast<std::uint64_t>(read.channels);
-    header.dataBytes = read.form == 4 ? (read.width + 7) / 8 * read.height
-                       : read.form <= 3 ? 0
-                                        : samples * static_cast<std::uint64_t>(header.depth / 8);
+    header.dataBytes = RawDataBytes(read);
     return true;
 }
 
