@@ -1,6 +1,7 @@
 #include "tests/support/PngFiles.h"
 
 #include <spng.h>
+#include <zlib.h>
 
 #include <algorithm>
 #include <cstdlib>
@@ -166,13 +167,7 @@ Bytes MakePngChunk(const char* type, const Bytes& data)
     put32(0, static_cast<std::uint32_t>(data.size()));
     std::memcpy(&chunk[4], type, 4);
     std::copy(data.begin(), data.end(), chunk.begin() + 8);
-    // PNG's CRC-32 over type and data, bit by bit: written apart from the codec's.
-    std::uint32_t crc = 0xFFFFFFFFu;
-    for (std::size_t i = 4; i < chunk.size() - 4; ++i) {
-        crc ^= chunk[i];
-        for (int bit = 0; bit < 8; ++bit)
-            crc = (crc & 1) != 0 ? 0xEDB88320u ^ (crc >> 1) : crc >> 1;
-    }
-    put32(chunk.size() - 4, crc ^ 0xFFFFFFFFu);
+    // PNG's CRC-32 over type and data is zlib's.
+    put32(chunk.size() - 4, static_cast<std::uint32_t>(::crc32(::crc32(0, nullptr, 0), &chunk[4], static_cast<uInt>(data.size() + 4))));
     return chunk;
 }
