@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
+#include <cstring>
 #include <optional>
 #include <string>
 #include <unistd.h>
@@ -61,6 +62,44 @@ std::string TerminalProblem(const std::string& in, const std::string& out)
     return "";
 }
 
+struct Difference
+{
+    std::uint64_t squares = 0;
+    std::uint64_t differing = 0;  // pixels
+};
+
+// Over the colour channels of two pictures of one size and depth, T its samples; each view
+// steps through its own channels (RGB against RGBA is a fair comparison of their colours).
+// kChannels, when not 0, fixes both views' channels and the colours to the programs' record
+// (4 and 3), so that its loop is unrolled.
+template <class T, int kChannels = 0>
+Difference Measure(const SampleView& x, const SampleView& y, int runtimeColours)
+{
+    const auto xChannels = static_cast<std::size_t>(kChannels != 0 ? kChannels : x.channels);
+    const auto yChannels = static_cast<std::size_t>(kChannels != 0 ? kChannels : y.channels);
+    const auto colours = static_cast<std::size_t>(kChannels != 0 ? kChannels - 1 : runtimeColours);
+    const auto sampleAt = [](const std::uint8_t* row, std::size_t index) {
+        T value;
+        std::memcpy(&value, row + index * sizeof(T), sizeof(T));
+        return static_cast<std::int64_t>(value);
+    };
+    Difference total;
+    for (std::int32_t row = 0; row < x.height; ++row) {
+        const std::uint8_t* p = x.data + static_cast<std::size_t>(row) * x.stride;
+        const std::uint8_t* q = y.data + static_cast<std::size_t>(row) * y.stride;
+        for (std::size_t column = 0; column < static_cast<std::size_t>(x.width); ++column) {
+            bool differs = false;
+            for (std::size_t k = 0; k < colours; ++k) {
+                const std::int64_t d = sampleAt(p, column * xChannels + k) - sampleAt(q, column * yChannels + k);
+                total.squares += static_cast<std::uint64_t>(d * d);
+                differs = differs || d != 0;
+            }
+            total.differing += differs ? 1 : 0;
+        }
+    }
+    return total;
+}
+
 int RunCompare(const Request& request)
 {
     const std::string& first = request.paths[0];
@@ -93,19 +132,10 @@ int RunCompare(const Request& request)
     }
     const int colours = a.ColourChannels();
     const std::size_t count = static_cast<std::size_t>(x.width) * static_cast<std::size_t>(x.height);
-    std::uint64_t squares = 0;
-    std::uint64_t differing = 0;
-    for (std::int32_t row = 0; row < x.height; ++row) {
-        for (std::int32_t column = 0; column < x.width; ++column) {
-            bool differs = false;
-            for (int k = 0; k < colours; ++k) {
-                const std::int64_t d = static_cast<std::int64_t>(x.Sample(column, row, k)) - static_cast<std::int64_t>(y.Sample(column, row, k));
-                squares += static_cast<std::uint64_t>(d * d);
-                differs = differs || d != 0;
-            }
-            differing += differs ? 1 : 0;
-        }
-    }
+    const bool records = a.InRecord() && b.InRecord();
+    const auto [squares, differing] = x.depth == 16 ? Measure<std::uint16_t>(x, y, colours)
+                                      : records     ? Measure<std::uint8_t, 4>(x, y, colours)
+                                                    : Measure<std::uint8_t>(x, y, colours);
     std::string psnr = "inf";
     if (squares != 0) {
         const double mse = static_cast<double>(squares) / (colours * static_cast<double>(count));
