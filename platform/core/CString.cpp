@@ -83,6 +83,12 @@ bool AppendBytes(std::string& out, const std::u16string& text)
 
 }  // namespace
 
+int Utf8SequenceLength(std::string_view text)
+{
+    char32_t cp = 0;
+    return DecodeOne(text, cp);
+}
+
 CString CString::FromUtf8(std::string_view utf8)
 {
     CString result;

@@ -11,6 +11,10 @@
 #include <string>
 #include <string_view>
 
+// The length of the valid UTF-8 sequence that `text` (not empty) starts with, or 0 when its
+// first byte starts none: cut short, overlong, a surrogate, beyond U+10FFFF.
+int Utf8SequenceLength(std::string_view text);
+
 class CString
 {
 public:
