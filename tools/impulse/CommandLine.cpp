@@ -1,6 +1,7 @@
 #include "tools/impulse/CommandLine.h"
 
 #include <array>
+#include <charconv>
 #include <limits>
 #include <string_view>
 
@@ -138,17 +139,11 @@ bool ParseColour(std::string_view text, std::array<std::uint8_t, 3>& colour)
         colour.fill(text == "white" ? 255 : 0);
         return true;
     }
-    if (text.size() != 7 || text[0] != '#')
+    std::uint32_t rgb = 0;
+    const char* end = text.data() + text.size();
+    if (text.size() != 7 || text[0] != '#' || std::from_chars(text.data() + 1, end, rgb, 16).ptr != end)
         return false;
-    std::array<std::uint8_t, 3> parsed{};
-    for (std::size_t i = 1; i < 7; ++i) {
-        const char c = text[i];
-        const int digit = c >= '0' && c <= '9' ? c - '0' : c >= 'a' && c <= 'f' ? c - 'a' + 10 : c >= 'A' && c <= 'F' ? c - 'A' + 10 : -1;
-        if (digit < 0)
-            return false;
-        parsed[(i - 1) / 2] = static_cast<std::uint8_t>(parsed[(i - 1) / 2] * 16 + digit);
-    }
-    colour = parsed;
+    colour = {static_cast<std::uint8_t>(rgb >> 16), static_cast<std::uint8_t>(rgb >> 8), static_cast<std::uint8_t>(rgb)};
     return true;
 }
 
