@@ -230,8 +230,6 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
 // The first bytes of a PNM file, enough for any header a real file has; a longer one (comments
 // without end) is taken as damage.
 constexpr std::size_t kPnmHeadLimit = std::size_t{1} << 16;
-// What may follow a picture's samples: a line end or a few, never a second picture.
-constexpr std::size_t kPnmTrailer = 1024;
 
 // 8-bit RGB goes into the programs' record, where their fast operations work on it.
 bool IntoRecordWhenColour(Picture& picture)
@@ -246,9 +244,8 @@ bool IntoRecordWhenColour(Picture& picture)
     return true;
 }
 
-// The header from the first bytes; the samples no further than it promises (for the plain
-// forms, six characters a sample, as many as 65535 and a space take, and room for comments),
-// and a little after them, to tell a second picture that is refused from line ends that are not.
+// The header from the first bytes; the samples no further than it promises, and a little after
+// them, to tell a second picture that is refused from line ends that are not (PnmFileBound).
 bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
              Failure& failure)
 {
@@ -265,9 +262,7 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
     if (ReadPnmHeader(bytes.Span(), header) &&
         !WithinLimits(path, header.width, header.height, limits, picture, failure, header.depth == 16))
         return false;
-    const std::uint64_t samples = header.width * header.height * static_cast<std::uint64_t>(header.channels);
-    const std::uint64_t bound =
-        header.dataStart + (header.dataBytes != 0 ? header.dataBytes : samples * 6 + (std::uint64_t{1} << 20)) + kPnmTrailer;
+    const std::uint64_t bound = PnmFileBound(header);
     const std::optional<std::uint64_t> size = input.RegularSize();
     if (size && *size > bound)
         return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);

@@ -470,6 +470,14 @@ bool ReadPnmHeader(std::span<const std::uint8_t> head, PnmHeader& header)
     return true;
 }
 
+std::uint64_t PnmFileBound(const PnmHeader& header)
+{
+    constexpr std::uint64_t kTrailer = 1024;
+    constexpr std::uint64_t kPlainComments = std::uint64_t{1} << 20;
+    const std::uint64_t samples = header.width * header.height * static_cast<std::uint64_t>(header.channels);
+    return header.dataStart + (header.dataBytes != 0 ? header.dataBytes : samples * 6 + kPlainComments) + kTrailer;
+}
+
 PnmResult EncodePnm(const SampleView& view, PnmForm form, LargeArray<std::uint8_t>& file, std::size_t& size)
 {
     if (!view.Valid())

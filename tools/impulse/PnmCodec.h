@@ -64,6 +64,11 @@ struct PnmHeader
 // True when the bytes hold a whole P1 to P7 header with a width and a height of at least 1.
 bool ReadPnmHeader(std::span<const std::uint8_t> head, PnmHeader& header);
 
+// The most bytes a single picture of this header can take: the header, the samples (for the
+// plain forms six characters a sample, as many as 65535 and a space take, and room for
+// comments) and a few line ends after them. More is a second picture, or something else.
+std::uint64_t PnmFileBound(const PnmHeader& header);
+
 enum class PnmForm {
     Natural,  // PGM, PPM, or PAM where the layout has alpha
     Pam,      // PAM whatever the layout
