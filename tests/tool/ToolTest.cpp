@@ -1355,6 +1355,10 @@ TEST_F(ImpulseTool, ReadsAndWritesPnmAsTheNameSays)
     CRgbaImage colour;
     MakeRandom(colour, 8, 7, 6);
     savePnm(ViewOf(colour), PnmForm::Pam, "colour.pam", 1);  // RGBA, opaque
+    Bytes badHeader(std::size_t{3} << 20, 'x');
+    const std::string start = "P5 3 x\n";
+    std::copy(start.begin(), start.end(), badHeader.begin());
+    WriteAll(Path("badheader.pgm"), badHeader);
 
     struct Case
     {
@@ -1372,6 +1376,9 @@ TEST_F(ImpulseTool, ReadsAndWritesPnmAsTheNameSays)
         {"colour.pam", "out.pgm", "impulse: " + Path("out.pgm") + ": The format cannot hold the picture! (output: colour; PGM holds grey only)\n", ""},
         {"colour.pam", "out.ppm", "impulse: " + Path("out.ppm") + ": The format cannot hold the picture! (output: alpha; PPM holds none, --flatten composites the picture over --background)\n", ""},
         {"two.pgm", "out.pgm", "impulse: " + Path("two.pgm") + ": The PNM image holds more than one picture! (input: only single pictures are read)\n", ""},
+        // A header that cannot be read is named as such, however long the file.
+        {"badheader.pgm", "out.pgm",
+         "impulse: " + Path("badheader.pgm") + ": The PNM image is damaged! (input: a character other than a digit in the header)\n", ""},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.input << " to " << c.output);

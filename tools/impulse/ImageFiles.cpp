@@ -259,17 +259,19 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
         if (had != 0 && bytes.length == had)
             break;
     }
-    if (ReadPnmHeader(bytes.Span(), header) &&
-        !WithinLimits(path, header.width, header.height, limits, picture, failure, header.depth == 16))
-        return false;
-    const std::uint64_t bound = PnmFileBound(header);
-    const std::optional<std::uint64_t> size = input.RegularSize();
-    if (size && *size > bound)
-        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
-    if (const int error = ReadOn(input, bytes, bound + 1))
-        return FailRead(failure, path, error);
-    if (bytes.length > bound)
-        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+    // A header that cannot be read is left to the decoder, which names the fault.
+    if (ReadPnmHeader(bytes.Span(), header)) {
+        if (!WithinLimits(path, header.width, header.height, limits, picture, failure, header.depth == 16))
+            return false;
+        const std::uint64_t bound = PnmFileBound(header);
+        const std::optional<std::uint64_t> size = input.RegularSize();
+        if (size && *size > bound)
+            return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+        if (const int error = ReadOn(input, bytes, bound + 1))
+            return FailRead(failure, path, error);
+        if (bytes.length > bound)
+            return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+    }
     PnmDecoded decoded;
     const PnmResult result = DecodePnm(bytes.Span(), picture.samples, decoded, limits.maxPixels);
     if (result != PnmResult::Ok)
