@@ -4,6 +4,7 @@
 set -euo pipefail
 
 packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev libbenchmark-dev libspng-dev
+          libjpeg-dev libtiff-dev libwebp-dev
           qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core x11-utils xdotool
           help2man dpkg-dev file man-db desktop-file-utils appstream)
 if [[ "${1:-}" == "--fuzz" ]]; then

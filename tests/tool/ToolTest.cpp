@@ -9,6 +9,7 @@
 #include "tools/impulse/NoiseStart.h"
 #include "tools/impulse/PngCodec.h"
 #include "tools/impulse/PnmCodec.h"
+#include "tools/impulse/TiffCodec.h"
 #include "tests/support/PngFiles.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
@@ -346,7 +347,7 @@ TEST_F(ImpulseTool, FailuresNameTheFileTheSideAndTheReason)
         {{"corrupt", "--level", "5", Path("missing.bmp"), Path("out.bmp")},
          "impulse: " + Path("missing.bmp") + ": Cannot open a file! (input: No such file or directory)\n"},
         {{"filter", Path("folder"), Path("out.bmp")}, "impulse: " + Path("folder") + ": Cannot open a file! (input: Is a directory)\n"},
-        {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is not a BMP, PNG or PNM image! (input)\n"},
+        {{"filter", Path("text.txt"), Path("out.bmp")}, "impulse: " + Path("text.txt") + ": The file is not a BMP, PNG, PNM, JPEG, TIFF or WebP image! (input)\n"},
         {{"filter", Path("broken.png"), Path("out.bmp")}, "impulse: " + Path("broken.png") + ": The PNG image is damaged! (input: the file ends too early)\n"},
         {{"filter", Path("badcrc.png"), Path("out.bmp")},
          "impulse: " + Path("badcrc.png") + ": The PNG image is damaged! (input: " + spng_strerror(SPNG_ECHUNK_CRC) + ")\n"},
@@ -970,7 +971,7 @@ TEST_F(ImpulseTool, RefusesCostlyOrEndlessInputsFromTheirFirstBytes)
         {{"filter", "--max-pixels=0", Path("nine.bmp"), out}, {}, 0, ""},
         {{"filter", Path("fifo"), out}, {}, 1, "impulse: " + Path("fifo") + ": Cannot open a file! (input: a FIFO, not a regular file)\n"},
         {{"filter", "/dev/zero", out}, {}, 1, "impulse: /dev/zero: Cannot open a file! (input: a character device, not a regular file)\n"},
-        {{"filter", "-", out}, InFrom("/dev/zero"), 1, "impulse: standard input: The file is not a BMP, PNG or PNM image! (input)\n"},
+        {{"filter", "-", out}, InFrom("/dev/zero"), 1, "impulse: standard input: The file is not a BMP, PNG, PNM, JPEG, TIFF or WebP image! (input)\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.args[1] + " " + c.args[2]);
@@ -1126,16 +1127,16 @@ TEST_F(ImpulseTool, WritesTheFormatTheNameSaysOrNothing)
         bool png;
     };
     const Case cases[] = {
-        {{"filter", Path("in.bmp"), Path("out.jpg")}, 2,
-         "impulse: " + Path("out.jpg") + ": .jpg names no format impulse writes (bmp, png, pgm, ppm, pnm, pam); --format chooses one (see impulse --help)\n", "", false},
-        {{"filter", Path("in.bmp"), Path("out.TIFF")}, 2,
-         "impulse: " + Path("out.TIFF") + ": .TIFF names no format impulse writes (bmp, png, pgm, ppm, pnm, pam); --format chooses one (see impulse --help)\n", "", false},
+        {{"filter", Path("in.bmp"), Path("out.gif")}, 2,
+         "impulse: " + Path("out.gif") + ": .gif names no format impulse writes (bmp, png, pgm, ppm, pnm, pam, jpeg, tiff, webp); --format chooses one (see impulse --help)\n", "", false},
+        {{"filter", Path("in.bmp"), Path("out.JP2")}, 2,
+         "impulse: " + Path("out.JP2") + ": .JP2 names no format impulse writes (bmp, png, pgm, ppm, pnm, pam, jpeg, tiff, webp); --format chooses one (see impulse --help)\n", "", false},
         {{"filter", Path("in.bmp"), Path("out.PNG")}, 0, "", "out.PNG", true},
         {{"filter", Path("in.bmp"), Path("out.v2 final")}, 0, "", "out.v2 final", false},
         {{"filter", Path("in.bmp"), Path("noextension")}, 0, "", "noextension", false},
         {{"filter", "--format", "png", Path("in.bmp"), Path("forced.jpg")}, 0, "", "forced.jpg", true},
         {{"filter", "-o", Path("out"), Path("data.dat")}, 1,
-         "impulse: " + Path("out/data.dat") + ": The name asks for a format impulse does not write! (output: .dat; it writes bmp, png, pgm, ppm, pnm, pam, and --format chooses one)\n",
+         "impulse: " + Path("out/data.dat") + ": The name asks for a format impulse does not write! (output: .dat; it writes bmp, png, pgm, ppm, pnm, pam, jpeg, tiff, webp, and --format chooses one)\n",
          "", false},
         {{"filter", "--format", "bmp", "-o", Path("out"), Path("data.dat")}, 0, "", "out/data.bmp", false},
     };
@@ -1452,4 +1453,104 @@ TEST_F(ImpulseTool, KeepsWhatAPngSaysOfItsPicture)
         Picture back;
         ReadBack(Path("out.png"), back);  // still a PNG every reader takes
     }
+}
+
+// JPEG, TIFF and WebP as the name says: the lossless ones give the operation's exact result
+// in the input's layout; what a format cannot hold is refused before any work, naming it; the
+// resolution and the words go across formats.
+TEST_F(ImpulseTool, ReadsAndWritesJpegTiffAndWebp)
+{
+    CSampleImage wide;
+    ASSERT_TRUE(wide.Create(13, 9, 1, 16));
+    for (std::int32_t i = 0; i < 13 * 9; ++i)
+        wide.View().SetSample(i % 13, i / 13, 0, static_cast<std::uint32_t>(i * 547 % 65536));
+    ImageMetadata said;
+    said.resolution = {600, 600, ResolutionUnit::Inch};
+    said.texts = {{"Description", "a grey ramp"}};
+    {
+        MallocBytes file;
+        std::size_t size = 0;
+        std::string reason;
+        ASSERT_EQ(EncodeTiff(wide.View(), {}, said, file, size, reason), TiffResult::Ok) << reason;
+        WriteAll(Path("wide.tif"), Bytes(file.get(), file.get() + size));
+    }
+    CRgbaImage translucent;
+    MakeRandom(translucent, 11, 7, 5);
+    for (std::int32_t i = 0; i < 11 * 7; ++i)
+        translucent.m_pData[i] = (translucent.m_pData[i] & 0xFFFFFFu) | static_cast<std::uint32_t>(i * 3) << 24;
+    SavePng(translucent, true, Path("alpha.png"));
+
+    struct Case
+    {
+        std::vector<std::string> options;
+        std::string input, output;
+        std::string err;  // empty: written
+        bool exact;       // the output holds the operation's exact result, in the input's layout
+    };
+    const Case cases[] = {
+        {{}, "wide.tif", "out.tif", "", true},
+        {{}, "wide.tif", "out.png", "", true},
+        {{}, "wide.tif", "out.jpg", "The format cannot hold the picture! (output: 16-bit samples; JPEG holds 8 bits, --depth 8 converts them)", false},
+        {{"--depth", "8"}, "wide.tif", "out.jpg", "", false},
+        {{}, "wide.tif", "out.webp", "The format cannot hold the picture! (output: 16-bit samples; WebP holds 8 bits, --depth 8 converts them)", false},
+        {{}, "alpha.png", "out.webp", "", true},
+        {{}, "alpha.png", "out.tiff", "", true},
+        {{}, "alpha.png", "out.jpeg", "The format cannot hold the picture! (output: alpha; JPEG holds none, --flatten composites the picture over --background)", false},
+        {{"--flatten", "--quality", "100"}, "alpha.png", "out.jpeg", "", false},
+        {{"--quality", "80"}, "alpha.png", "lossy.webp", "", false},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.input + " -> " + c.output);
+        std::filesystem::remove(Path(c.output));
+        std::vector<std::string> args{"filter", "-p", "2"};
+        args.insert(args.end(), c.options.begin(), c.options.end());
+        args.insert(args.end(), {Path(c.input), Path(c.output)});
+        const Outcome outcome = Run(args);
+        EXPECT_EQ(outcome.err, c.err.empty() ? "" : "impulse: " + Path(c.output) + ": " + c.err + "\n");
+        EXPECT_EQ(outcome.status, c.err.empty() ? 0 : 1);
+        ASSERT_EQ(std::filesystem::exists(Path(c.output)), c.err.empty());
+        if (!c.err.empty())
+            continue;
+        Picture written;
+        ReadBack(Path(c.output), written);
+        Picture expected;
+        Expected(Op::Filter2, Path(c.input), kProgramStart, expected);
+        if (c.exact) {
+            EXPECT_TRUE(SameSamples(written, expected, true));
+            continue;
+        }
+        // Lossy: only the picture's size is the result's.
+        ASSERT_EQ(written.View().width, expected.View().width);
+        ASSERT_EQ(written.View().height, expected.View().height);
+    }
+
+    // The resolution and the description went from TIFF into PNG, and back into TIFF.
+    ASSERT_EQ(Run({"filter", Path("out.png"), Path("again.tif")}).status, 0);
+    for (const char* name : {"out.png", "again.tif"}) {
+        SCOPED_TRACE(name);
+        Picture back;
+        ReadBack(Path(name), back);
+        const Resolution& r = back.metadata.resolution;
+        ASSERT_TRUE(r.Given());
+        EXPECT_NEAR(r.In(ResolutionUnit::Inch, r.x), 600, 0.01);
+        EXPECT_NEAR(r.In(ResolutionUnit::Inch, r.y), 600, 0.01);
+        EXPECT_NE(std::find(back.metadata.texts.begin(), back.metadata.texts.end(), said.texts[0]), back.metadata.texts.end());
+    }
+}
+
+// --quality is JPEG's and lossy WebP's, 1 to 100.
+TEST_F(ImpulseTool, QualityIsOneToAHundred)
+{
+    SaveNoisyF(dir, "in.bmp", 6, 5);
+    for (const char* quality : {"0", "101", "high"}) {
+        SCOPED_TRACE(quality);
+        const Outcome outcome = Run({"filter", "--quality", quality, Path("in.bmp"), Path("out.jpg")});
+        EXPECT_EQ(outcome.status, 2);
+        EXPECT_NE(outcome.err.find("--quality"), std::string::npos) << outcome.err;
+        EXPECT_FALSE(std::filesystem::exists(Path("out.jpg")));
+    }
+    // A lower quality makes a smaller file of the same picture.
+    ASSERT_EQ(Run({"filter", "--quality", "100", Path("in.bmp"), Path("best.jpg")}).status, 0);
+    ASSERT_EQ(Run({"filter", "--quality", "10", Path("in.bmp"), Path("small.jpg")}).status, 0);
+    EXPECT_LT(std::filesystem::file_size(Path("small.jpg")), std::filesystem::file_size(Path("best.jpg")));
 }

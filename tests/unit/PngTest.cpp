@@ -266,3 +266,66 @@ TEST(PngCodec, WritesRgbOrRgbaThatReadsBackTheSame)
         }
     }
 }
+
+// Metadata from other formats goes into a PNG as the chunks that hold it, and reads back as
+// the same fields; a PNG's own chunks are carried as they stood.
+TEST(PngCodec, WritesMetadataAsItsChunksAndReadsItBack)
+{
+    ImageMetadata full;
+    full.icc.resize(3000);
+    for (std::size_t i = 0; i < full.icc.size(); ++i)
+        full.icc[i] = static_cast<std::uint8_t>(i * 7 / 5);
+    full.exif = {'M', 'M', 0, '*', 0, 0, 0, 8, 0, 0};
+    full.xmp = "<x:xmpmeta xmlns:x='adobe:ns:meta/'>caf\xC3\xA9</x:xmpmeta>";
+    full.texts = {{"Description", "plain words"}, {"Comment", "caf\xC3\xA9"}};
+    ImageMetadata perInch;
+    perInch.resolution = {600, 300, ResolutionUnit::Inch};
+    ImageMetadata aspect;
+    aspect.resolution = {2, 1, ResolutionUnit::None};
+    ImageMetadata unwritable;  // a keyword PNG does not allow, and a text with a NUL in it
+    unwritable.texts = {{" leading space", "x"}, {"Comment", std::string("a\0b", 3)}};
+
+    struct Case
+    {
+        const char* name;
+        const ImageMetadata& given;
+        Resolution resolution;  // as it reads back
+        std::size_t texts;
+    };
+    const Case cases[] = {
+        {"icc, exif, xmp, texts", full, {}, 2},
+        {"600 x 300 per inch", perInch, {23622, 11811, ResolutionUnit::Metre}, 0},
+        {"aspect 2:1", aspect, {2, 1, ResolutionUnit::None}, 0},
+        {"left out", unwritable, {}, 0},
+    };
+    std::vector<std::uint32_t> expected;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        CSampleImage image;
+        ASSERT_TRUE(image.Create(3, 2, 1, 8));
+        std::memset(image.View().data, 90, 6);
+        PngBytes file;
+        std::size_t size = 0;
+        std::string reason;
+        ASSERT_EQ(EncodePngSamples(image.View(), file, size, reason), PngResult::Ok);
+        ASSERT_TRUE(AddPngChunks(file, size, PngChunksFor(c.given)));
+        CSampleImage back;
+        PngDecoded decoded;
+        ASSERT_EQ(DecodePngSamples({file.get(), size}, back, decoded), PngResult::Ok) << decoded.reason;
+        const ImageMetadata& read = decoded.metadata;
+        EXPECT_EQ(read.icc, c.given.icc);
+        EXPECT_EQ(read.exif, c.given.exif);
+        EXPECT_EQ(read.xmp, c.given.xmp);
+        EXPECT_EQ(read.resolution.x, c.resolution.x);
+        EXPECT_EQ(read.resolution.y, c.resolution.y);
+        EXPECT_EQ(read.resolution.unit, c.resolution.unit);
+        ASSERT_EQ(read.texts.size(), c.texts);
+        for (std::size_t i = 0; i < c.texts; ++i)
+            EXPECT_EQ(read.texts[i], c.given.texts[i]);
+        // Its chunks as they stood are what a PNG output carries.
+        const std::vector<std::uint8_t> kept = KeptPngChunks({file.get(), size});
+        ImageMetadata fromPng = read;
+        fromPng.pngChunks = kept;
+        EXPECT_EQ(PngChunksFor(fromPng), kept);
+    }
+}

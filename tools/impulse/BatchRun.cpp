@@ -57,7 +57,7 @@ bool FilterPicture(Picture& picture)
 bool CopyPicture(const Picture& loaded, Picture& shown)
 {
     shown.hasAlpha = loaded.hasAlpha;
-    shown.pngChunks = loaded.pngChunks;
+    shown.metadata = loaded.metadata;
     if (loaded.InRecord())
         return CopyImage(loaded.image, shown.image);
     const SampleView& from = loaded.samples.View();
@@ -98,6 +98,16 @@ const Picture* Operate(const Request& request, const FileTask& task, Picture& pi
     return &shown;
 }
 
+// Before any work: a picture the output cannot hold is refused as its write would be.
+bool Holds(const FileTask& task, const Conversions& conversions, const Picture& picture, Failure& failure)
+{
+    std::string lost = WhatWouldBeLost(picture.ColourChannels(), picture.Depth(), picture.hasAlpha, task.format, conversions);
+    if (lost.empty())
+        return true;
+    failure = {task.output, kCannotHoldPicture, Side::Output, std::move(lost)};
+    return false;
+}
+
 void Process(const Request& request, const FileTask& task, CMemoryBudget& memory, CBatchReport& report)
 {
     if (task.refusal) {
@@ -110,7 +120,8 @@ void Process(const Request& request, const FileTask& task, CMemoryBudget& memory
         Failure failure;
         const Picture* result = nullptr;
         const ReadLimits limits{request.maxPixels, task.format, &memory};
-        if (ReadPicture(task.input, picture, failure, limits) && (result = Operate(request, task, picture, shown, failure)) != nullptr &&
+        if (ReadPicture(task.input, picture, failure, limits) && Holds(task, request.conversions, picture, failure) &&
+            (result = Operate(request, task, picture, shown, failure)) != nullptr &&
             WritePicture(*result, task.format, request.conversions, task.output, failure))
             report.Done();
         else

@@ -7,7 +7,10 @@
 #include "tools/impulse/InputFile.h"
 #include "tools/impulse/PictureFit.h"
 #include "tools/impulse/PngCodec.h"
+#include "tools/impulse/JpegCodec.h"
 #include "tools/impulse/PnmCodec.h"
+#include "tools/impulse/TiffCodec.h"
+#include "tools/impulse/WebpCodec.h"
 
 #include <algorithm>
 #include <cerrno>
@@ -26,8 +29,9 @@ constexpr const char* kCannotRead = "Cannot read a file!";
 constexpr const char* kCannotWrite = "Cannot write a file!";
 constexpr const char* kNoMemory = "Cannot allocate memory for an image!";
 constexpr const char* kTooLarge = "The image is too large!";
-constexpr const char* kUnknownContent = "The file is not a BMP, PNG or PNM image!";
+constexpr const char* kUnknownContent = "The file is not a BMP, PNG, PNM, JPEG, TIFF or WebP image!";
 constexpr const char* kNoPixels = "no image with pixels in this file";
+
 
 // CFile takes at most 4 GiB - 1 at a time.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
@@ -194,7 +198,8 @@ bool DecodeRead(const std::string& path, std::span<const std::uint8_t> file, boo
 {
     PngDecoded decoded;
     const PngResult result = record ? DecodePng(file, picture.image, decoded) : DecodePngSamples(file, picture.samples, decoded);
-    picture.pngChunks = KeptPngChunks(file);
+    picture.metadata = std::move(decoded.metadata);
+    picture.metadata.pngChunks = KeptPngChunks(file);
     picture.hasAlpha = decoded.hasAlpha;
     return result == PngResult::Ok || Fail(failure, path, PngMessage(result), Side::Input, decoded.reason);
 }
@@ -283,6 +288,129 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
         return Fail(failure, path, kNoMemory, Side::Input);
     return true;
 }
+
+// What the formats read through their libraries have in common: their files are read whole
+// (the libraries want them so), but no further than a picture of the header's size can fill.
+struct LibraryInfo
+{
+    std::uint64_t width = 0;
+    std::uint64_t height = 0;
+    int channels = 0;
+    int depth = 8;
+};
+
+// Enough for any header that comes before the picture in a real file; a TIFF's directory may
+// stand at its end, and then the whole file is read, up to the bound of --max-pixels.
+constexpr std::size_t kLibraryHead = std::size_t{1} << 20;
+// Room beyond the samples themselves for what a file may carry besides: profiles, EXIF, XMP,
+// comments, and the worst a codec's own structure may add.
+constexpr std::uint64_t kMetadataRoom = std::uint64_t{64} << 20;
+
+std::uint64_t LibraryFileBound(std::uint64_t pixels, int channels, int depth)
+{
+    // Twice the raw samples: no JPEG, TIFF or WebP of real pictures comes near it, while a
+    // header in front of gigabytes is refused without reading them.
+    return pixels * static_cast<std::uint64_t>(channels) * static_cast<std::uint64_t>(depth / 8) * 2 + kMetadataRoom;
+}
+
+struct LibraryCodec
+{
+    const char* damaged;  // the message for a file larger than its header allows
+    // The header's size and layout; false when the bytes do not yet hold it.
+    bool (*info)(std::span<const std::uint8_t> file, LibraryInfo& info);
+    // The picture and its metadata; null on success, else the message, with the reason.
+    const char* (*decode)(std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels);
+};
+
+bool ReadLibraryFile(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits,
+                     const LibraryCodec& codec, Picture& picture, Failure& failure)
+{
+    ReadBytes bytes;
+    if (const int error = ReadFromHead(input, head, bytes, kLibraryHead))
+        return FailRead(failure, path, error);
+    LibraryInfo info;
+    bool known = codec.info(bytes.Span(), info);
+    const std::optional<std::uint64_t> size = input.RegularSize();
+    if (!known && bytes.length == kLibraryHead) {
+        // The header is further in: read on as far as the largest picture allowed can need.
+        const std::uint64_t most =
+            limits.maxPixels == 0 ? std::numeric_limits<std::uint64_t>::max() : LibraryFileBound(limits.maxPixels, 4, 16);
+        if (size && *size > most)
+            return Fail(failure, path, kTooLarge, Side::Input, std::to_string(*size) + " bytes, more than --max-pixels allows");
+        if (const int error = ReadOn(input, bytes, most == std::numeric_limits<std::uint64_t>::max() ? most : most + 1))
+            return FailRead(failure, path, error);
+        if (bytes.length > most)
+            return Fail(failure, path, kTooLarge, Side::Input, "more data than --max-pixels allows");
+        known = codec.info(bytes.Span(), info);
+    }
+    if (known) {
+        if (!WithinLimits(path, info.width, info.height, limits, picture, failure, info.depth == 16))
+            return false;
+        const std::uint64_t bound = LibraryFileBound(info.width * info.height, info.channels, info.depth);
+        const auto tooMuch = [&](const std::string& what) {
+            return Fail(failure, path, codec.damaged, Side::Input, what + " than a file of " + Size(info.width, info.height) + " can hold");
+        };
+        if (size && *size > bound)
+            return tooMuch(std::to_string(*size) + " bytes, more");
+        if (const int error = ReadOn(input, bytes, bound + 1))
+            return FailRead(failure, path, error);
+        if (bytes.length > bound)
+            return tooMuch("more data");
+    }
+    // A header that cannot be read is left to the decoder, which names the fault.
+    std::string reason;
+    if (const char* message = codec.decode(bytes.Span(), picture, reason, limits.maxPixels))
+        return Fail(failure, path, message, Side::Input, reason);
+    picture.hasAlpha = picture.samples.View().HasAlpha();
+    if (!IntoRecordWhenColour(picture))
+        return Fail(failure, path, kNoMemory, Side::Input);
+    return true;
+}
+
+const LibraryCodec kJpeg{
+    JpegMessage(JpegResult::Damaged),
+    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
+        JpegInfo jpeg;
+        std::string reason;
+        if (ReadJpegInfo(file, jpeg, reason) != JpegResult::Ok)
+            return false;
+        info = {jpeg.width, jpeg.height, jpeg.channels, 8};
+        return true;
+    },
+    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
+        return JpegMessage(DecodeJpeg(file, picture.samples, picture.metadata, reason, maxPixels));
+    },
+};
+
+const LibraryCodec kTiff{
+    TiffMessage(TiffResult::Damaged),
+    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
+        TiffInfo tiff;
+        std::string reason;
+        if (ReadTiffInfo(file, tiff, reason) != TiffResult::Ok)
+            return false;
+        info = {tiff.width, tiff.height, tiff.channels, tiff.depth};
+        return true;
+    },
+    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
+        return TiffMessage(DecodeTiff(file, picture.samples, picture.metadata, reason, maxPixels));
+    },
+};
+
+const LibraryCodec kWebp{
+    WebpMessage(WebpResult::Damaged),
+    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
+        WebpInfo webp;
+        std::string reason;
+        if (ReadWebpInfo(file, webp, reason) != WebpResult::Ok)
+            return false;
+        info = {webp.width, webp.height, webp.hasAlpha ? 4 : 3, 8};
+        return true;
+    },
+    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
+        return WebpMessage(DecodeWebp(file, picture.samples, picture.metadata, reason, maxPixels));
+    },
+};
 
 // Writes all of it to a stream the caller does not close.
 bool WriteToDescriptor(int fd, const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
@@ -452,6 +580,12 @@ bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, co
         return ReadPng(path, input, head, limits, picture, failure);
     if (HasPnmSignature(head))
         return ReadPnm(path, input, head, limits, picture, failure);
+    if (HasJpegSignature(head))
+        return ReadLibraryFile(path, input, head, limits, kJpeg, picture, failure);
+    if (HasTiffSignature(head))
+        return ReadLibraryFile(path, input, head, limits, kTiff, picture, failure);
+    if (HasWebpSignature(head))
+        return ReadLibraryFile(path, input, head, limits, kWebp, picture, failure);
     picture.hasAlpha = false;
     if (got < 2 || head[0] != 'B' || head[1] != 'M')
         return Fail(failure, path, kUnknownContent, Side::Input);
@@ -476,7 +610,7 @@ bool WriteEncoded(const std::uint8_t* data, std::size_t size, const std::string&
 }  // namespace
 
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure,
-                  std::span<const std::uint8_t> pngChunks)
+                  const ImageMetadata& metadata)
 {
     LargeArray<std::uint8_t> bmp;
     PngBytes png;
@@ -486,7 +620,7 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
         const PngResult result = EncodePng(image, keepAlpha, png, size, reason);
         if (result != PngResult::Ok)
             return Fail(failure, path, PngMessage(result), Side::Output, reason);
-        if (!AddPngChunks(png, size, pngChunks))
+        if (!AddPngChunks(png, size, PngChunksFor(metadata)))
             return Fail(failure, path, PngMessage(PngResult::NoEncodeMemory), Side::Output);
     } else {
         const BmpResult result = EncodeBmp(image, bmp, size);
@@ -496,30 +630,56 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
     return WriteEncoded(format == ImageFormat::Png ? png.get() : bmp.get(), size, path, failure);
 }
 
+namespace {
+
+// The picture's samples in a format written through its library: null on success, else the
+// message, with the reason.
+const char* EncodeSamples(const SampleView& view, ImageFormat format, const Conversions& conversions, const ImageMetadata& metadata,
+                          MallocBytes& file, std::size_t& size, std::string& reason)
+{
+    switch (format) {
+    case ImageFormat::Png: {
+        const PngResult result = EncodePngSamples(view, file, size, reason);
+        if (result != PngResult::Ok)
+            return PngMessage(result);
+        return AddPngChunks(file, size, PngChunksFor(metadata)) ? nullptr : PngMessage(PngResult::NoEncodeMemory);
+    }
+    case ImageFormat::Jpeg:
+        return JpegMessage(EncodeJpeg(view, JpegOptions{conversions.quality.value_or(JpegOptions{}.quality)}, metadata, file, size, reason));
+    case ImageFormat::Tiff:
+        return TiffMessage(EncodeTiff(view, TiffOptions{metadata.tiffCompression}, metadata, file, size, reason));
+    case ImageFormat::Webp:
+        return WebpMessage(EncodeWebp(view, WebpOptions{conversions.quality.value_or(-1)}, metadata, file, size, reason));
+    default:
+        return nullptr;
+    }
+}
+
+}  // namespace
+
 bool WritePicture(const Picture& picture, ImageFormat format, const Conversions& conversions, const std::string& path, Failure& failure)
 {
     Picture converted;
     std::string refusal;
     const Picture* fit = FitPicture(picture, format, conversions, converted, refusal);
     if (fit == nullptr)
-        return Fail(failure, path, "The format cannot hold the picture!", Side::Output, refusal);
+        return Fail(failure, path, kCannotHoldPicture, Side::Output, refusal);
     if (fit->InRecord())
-        return WritePicture(fit->image, fit->hasAlpha, format, path, failure, picture.pngChunks);
-    if (format == ImageFormat::Png) {
-        PngBytes png;
+        return WritePicture(fit->image, fit->hasAlpha, format, path, failure, picture.metadata);
+    if (format == ImageFormat::Pgm || format == ImageFormat::Ppm || format == ImageFormat::Pnm ||
+        format == ImageFormat::Pam) {
+        LargeArray<std::uint8_t> pnm;
         std::size_t size = 0;
-        std::string reason;
-        const PngResult result = EncodePngSamples(fit->samples.View(), png, size, reason);
-        if (result != PngResult::Ok)
-            return Fail(failure, path, PngMessage(result), Side::Output, reason);
-        if (!AddPngChunks(png, size, picture.pngChunks))
-            return Fail(failure, path, PngMessage(PngResult::NoEncodeMemory), Side::Output);
-        return WriteEncoded(png.get(), size, path, failure);
+        const PnmResult result =
+            EncodePnm(fit->samples.View(), format == ImageFormat::Pam ? PnmForm::Pam : PnmForm::Natural, pnm, size);
+        if (result != PnmResult::Ok)
+            return Fail(failure, path, PnmMessage(result), Side::Output);
+        return WriteEncoded(pnm.get(), size, path, failure);
     }
-    LargeArray<std::uint8_t> pnm;
+    MallocBytes file;
     std::size_t size = 0;
-    const PnmResult result = EncodePnm(fit->samples.View(), format == ImageFormat::Pam ? PnmForm::Pam : PnmForm::Natural, pnm, size);
-    if (result != PnmResult::Ok)
-        return Fail(failure, path, PnmMessage(result), Side::Output);
-    return WriteEncoded(pnm.get(), size, path, failure);
+    std::string reason;
+    if (const char* message = EncodeSamples(fit->samples.View(), format, conversions, picture.metadata, file, size, reason))
+        return Fail(failure, path, message, Side::Output, reason);
+    return WriteEncoded(file.get(), size, path, failure);
 }

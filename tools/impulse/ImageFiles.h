@@ -10,6 +10,7 @@
 #include "shared/image/RgbaImage.h"
 #include "shared/image/SampleImage.h"
 #include "tools/impulse/ImageFormats.h"
+#include "tools/impulse/ImageMetadata.h"
 #include "tools/impulse/MemoryBudget.h"
 
 #include <cstdint>
@@ -17,6 +18,9 @@
 #include <span>
 #include <string>
 #include <vector>
+
+// The refusal of a picture that the output's format cannot hold (PictureFit.h).
+constexpr const char* kCannotHoldPicture = "The format cannot hold the picture!";
 
 // "-" names standard input or standard output.
 constexpr const char* kStandardStream = "-";
@@ -59,7 +63,7 @@ struct Picture
     CRgbaImage image;
     CSampleImage samples;  // the picture, when not empty
     bool hasAlpha = false;
-    std::vector<std::uint8_t> pngChunks;  // what a PNG file said of its picture (KeptPngChunks)
+    ImageMetadata metadata;  // what the file said of its picture
     CMemoryLease memory;
 
     bool InRecord() const { return samples.Empty(); }
@@ -75,9 +79,10 @@ bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, co
 // picture the format cannot hold is refused, naming what would be lost.
 bool WritePicture(const Picture& picture, ImageFormat format, const Conversions& conversions, const std::string& path,
                   Failure& failure);
-// The record alone: PNG keeps alpha when asked, and carries the chunks given; BMP has neither.
+// The record alone, as BMP or PNG: PNG keeps alpha when asked, and carries the metadata given;
+// BMP has neither.
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure,
-                  std::span<const std::uint8_t> pngChunks = {});
+                  const ImageMetadata& metadata = {});
 
 // The descriptor a name stands for as an output: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
 // /proc/self/fd/N; none for any other name.

@@ -18,6 +18,9 @@ constexpr FormatEntry kFormats[] = {
     {ImageFormat::Ppm, "ppm", {"ppm"}},
     {ImageFormat::Pnm, "pnm", {"pnm"}},
     {ImageFormat::Pam, "pam", {"pam"}},
+    {ImageFormat::Jpeg, "jpeg", {"jpg", "jpeg", "jpe"}},
+    {ImageFormat::Tiff, "tiff", {"tif", "tiff"}},
+    {ImageFormat::Webp, "webp", {"webp"}},
 };
 
 char Lower(char c)

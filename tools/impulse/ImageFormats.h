@@ -10,7 +10,7 @@
 
 // PNM is written as its name says: PGM (grey), PPM (RGB), PAM (any layout), or .pnm, the
 // natural one of those for the picture.
-enum class ImageFormat { Bmp, Png, Pgm, Ppm, Pnm, Pam };
+enum class ImageFormat { Bmp, Png, Pgm, Ppm, Pnm, Pam, Jpeg, Tiff, Webp };
 
 // The format --format names ("bmp", "png", "pgm", ...), or none.
 std::optional<ImageFormat> FormatNamed(std::string_view name);

@@ -1,5 +1,7 @@
 #include "tools/impulse/PictureFit.h"
 
+#include <cstring>
+
 namespace {
 
 struct Holds
@@ -20,6 +22,9 @@ constexpr Holds kHolds[] = {
     {ImageFormat::Ppm, false, true, false, true, false, "PPM"},
     {ImageFormat::Pnm, true, true, true, true, false, "PNM"},
     {ImageFormat::Pam, true, true, true, true, false, "PAM"},
+    {ImageFormat::Jpeg, true, true, false, false, false, "JPEG"},
+    {ImageFormat::Tiff, true, true, true, true, false, "TIFF"},
+    {ImageFormat::Webp, false, true, true, false, false, "WebP"},
 };
 
 const Holds& HoldsOf(ImageFormat format)
@@ -33,8 +38,43 @@ const Holds& HoldsOf(ImageFormat format)
 
 }  // namespace
 
+namespace {
+
+// Between 8-bit layouts of the same colours with nothing to composite (the record and the
+// samples that the codecs read and write, both ways), byte by byte rather than sample by
+// sample: this sits between every JPEG, TIFF and WebP file and the programs' fast operations.
+bool ConvertBytes(const Picture& from, const SampleView& to, int toColours, bool toAlpha)
+{
+    const SampleView view = from.View();
+    if (view.depth != 8 || to.depth != 8 || from.ColourChannels() != toColours || (from.hasAlpha && !toAlpha) ||
+        (toAlpha && !from.hasAlpha))
+        return false;
+    const auto inStep = static_cast<std::size_t>(view.channels);
+    const auto outStep = static_cast<std::size_t>(to.channels);
+    const auto colours = static_cast<std::size_t>(toColours);
+    for (std::int32_t y = 0; y < view.height; ++y) {
+        const std::uint8_t* in = view.data + static_cast<std::size_t>(y) * view.stride;
+        std::uint8_t* out = to.data + static_cast<std::size_t>(y) * to.stride;
+        if (inStep == outStep) {
+            std::memcpy(out, in, view.RowBytes());
+            continue;
+        }
+        for (std::int32_t x = 0; x < view.width; ++x, in += inStep, out += outStep) {
+            for (std::size_t k = 0; k < colours; ++k)
+                out[k] = in[k];
+            if (outStep > colours)  // an opaque fourth channel in the record
+                out[colours] = 0xFF;
+        }
+    }
+    return true;
+}
+
+}  // namespace
+
 void ConvertPixels(const Picture& from, const SampleView& to, int toColours, bool toAlpha, const Conversions& conversions)
 {
+    if (ConvertBytes(from, to, toColours, toAlpha))
+        return;
     const SampleView view = from.View();
     const int colours = from.ColourChannels();
     const std::uint32_t max = view.MaxSample();
@@ -61,24 +101,27 @@ void ConvertPixels(const Picture& from, const SampleView& to, int toColours, boo
     }
 }
 
+std::string WhatWouldBeLost(int colours, int depth, bool hasAlpha, ImageFormat format, const Conversions& conversions)
+{
+    const Holds& holds = HoldsOf(format);
+    if (colours == 3 && !holds.colour)
+        return std::string("colour; ").append(holds.name).append(" holds grey only");
+    if (depth == 16 && !holds.sixteenBits && !conversions.toDepth8)
+        return std::string("16-bit samples; ").append(holds.name).append(" holds 8 bits, --depth 8 converts them");
+    if (hasAlpha && !holds.alpha && !conversions.flatten)
+        return std::string("alpha; ").append(holds.name).append(" holds none, --flatten composites the picture over --background");
+    return {};
+}
+
 const Picture* FitPicture(const Picture& picture, ImageFormat format, const Conversions& conversions, Picture& converted,
                           std::string& refusal)
 {
     const Holds& holds = HoldsOf(format);
     const int colours = picture.ColourChannels();
     const int depth = picture.Depth();
-    if (colours == 3 && !holds.colour) {
-        refusal = std::string("colour; ").append(holds.name).append(" holds grey only");
+    refusal = WhatWouldBeLost(colours, depth, picture.hasAlpha, format, conversions);
+    if (!refusal.empty())
         return nullptr;
-    }
-    if (depth == 16 && !holds.sixteenBits && !conversions.toDepth8) {
-        refusal = std::string("16-bit samples; ").append(holds.name).append(" holds 8 bits, --depth 8 converts them");
-        return nullptr;
-    }
-    if (picture.hasAlpha && !holds.alpha && !conversions.flatten) {
-        refusal = std::string("alpha; ").append(holds.name).append(" holds none, --flatten composites the picture over --background");
-        return nullptr;
-    }
     const int toDepth = conversions.toDepth8 ? 8 : depth;
     const bool toAlpha = picture.hasAlpha && !conversions.flatten;
     const int toColours = colours == 1 && !holds.grey ? 3 : colours;

@@ -9,6 +9,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <string>
 
 struct Conversions
@@ -16,7 +17,14 @@ struct Conversions
     bool toDepth8 = false;                                 // --depth 8
     bool flatten = false;                                  // --flatten
     std::array<std::uint8_t, 3> background{255, 255, 255};  // --background, red green blue
+    // --quality: JPEG's (95 without it); WebP becomes lossy at it (lossless without it).
+    std::optional<int> quality;
 };
+
+// What a picture of this layout would lose in the format, as the refusal says it; empty when
+// the format holds it as it is or as the conversions make it. Known from a file's header, so
+// a picture is refused before any work is done on it.
+std::string WhatWouldBeLost(int colours, int depth, bool hasAlpha, ImageFormat format, const Conversions& conversions);
 
 // The picture as `format` holds it: `picture` itself when it fits as it is, else `converted`,
 // filled as the conversions allow. Null, with what would be lost in `refusal`, when the format

@@ -5,6 +5,8 @@
 #include <spng.h>
 #include <zlib.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdlib>
 #include <cstring>
 #include <limits>
@@ -55,6 +57,53 @@ std::uint32_t Crc(std::span<const std::uint8_t> bytes)
 std::uint32_t BigEndian32(const std::uint8_t* bytes)
 {
     return std::uint32_t{bytes[0]} << 24 | std::uint32_t{bytes[1]} << 16 | std::uint32_t{bytes[2]} << 8 | bytes[3];
+}
+
+// The keyword under which XMP stands in an iTXt chunk.
+constexpr const char* kXmpKeyword = "XML:com.adobe.xmp";
+
+std::string Latin1ToUtf8(const std::string& latin1)
+{
+    std::string utf8;
+    for (const char c : latin1) {
+        const auto byte = static_cast<unsigned char>(c);
+        if (byte < 0x80) {
+            utf8 += c;
+        } else {
+            utf8 += static_cast<char>(0xC0 | (byte >> 6));
+            utf8 += static_cast<char>(0x80 | (byte & 0x3F));
+        }
+    }
+    return utf8;
+}
+
+void PutBigEndian32(std::vector<std::uint8_t>& out, std::uint32_t value)
+{
+    for (int shift = 24; shift >= 0; shift -= 8)
+        out.push_back(static_cast<std::uint8_t>(value >> shift));
+}
+
+// One chunk, as it stands in a file: length, type, data and CRC.
+void PutChunk(std::vector<std::uint8_t>& out, const char* type, std::span<const std::uint8_t> data)
+{
+    PutBigEndian32(out, static_cast<std::uint32_t>(data.size()));
+    const std::size_t start = out.size();
+    out.insert(out.end(), type, type + 4);
+    out.insert(out.end(), data.begin(), data.end());
+    PutBigEndian32(out, Crc(std::span(out).subspan(start)));
+}
+
+// A keyword PNG allows: 1 to 79 printable Latin-1 characters, no leading, trailing or double
+// spaces. Ours are ASCII.
+bool ValidKeyword(const std::string& keyword)
+{
+    if (keyword.empty() || keyword.size() > 79 || keyword.front() == ' ' || keyword.back() == ' ' || keyword.find("  ") != std::string::npos)
+        return false;
+    for (const char c : keyword) {
+        if (c < 0x20 || c > 0x7E)
+            return false;
+    }
+    return true;
 }
 
 // libspng inflates an IDAT chunk before it checks the chunk's CRC, so damage inside one shows
@@ -159,10 +208,40 @@ public:
             error = spng_decode_chunks(m_ctx.get());
         if (error != SPNG_OK)
             return Refuse(PngResult::Damaged, error, decoded.reason);
+        ReadMetadata(decoded.metadata);
         return PngResult::Ok;
     }
 
 private:
+    // The chunks libspng has read and checked, into the fields other formats share.
+    void ReadMetadata(ImageMetadata& metadata) const
+    {
+        spng_iccp iccp{};
+        if (spng_get_iccp(m_ctx.get(), &iccp) == SPNG_OK && iccp.profile != nullptr)
+            metadata.icc.assign(iccp.profile, iccp.profile + iccp.profile_len);
+        spng_exif exif{};
+        if (spng_get_exif(m_ctx.get(), &exif) == SPNG_OK && exif.data != nullptr)
+            metadata.exif.assign(exif.data, exif.data + exif.length);
+        spng_phys phys{};
+        if (spng_get_phys(m_ctx.get(), &phys) == SPNG_OK && phys.ppu_x != 0 && phys.ppu_y != 0)
+            metadata.resolution = {double(phys.ppu_x), double(phys.ppu_y), phys.unit_specifier == 1 ? ResolutionUnit::Metre : ResolutionUnit::None};
+        std::uint32_t count = 0;
+        if (spng_get_text(m_ctx.get(), nullptr, &count) != SPNG_OK || count == 0)
+            return;
+        std::vector<spng_text> texts(count);
+        if (spng_get_text(m_ctx.get(), texts.data(), &count) != SPNG_OK)
+            return;
+        for (const spng_text& text : texts) {
+            std::string words(text.text, text.length);
+            if (text.type != SPNG_ITXT)
+                words = Latin1ToUtf8(words);
+            if (text.type == SPNG_ITXT && std::strcmp(text.keyword, kXmpKeyword) == 0)
+                metadata.xmp = std::move(words);
+            else
+                metadata.texts.emplace_back(text.keyword, std::move(words));
+        }
+    }
+
     std::span<const std::uint8_t> m_file;
     Context m_ctx;
     spng_ihdr m_ihdr{};
@@ -417,4 +496,60 @@ bool AddPngChunks(PngBytes& file, std::size_t& size, std::span<const std::uint8_
     file = std::move(longer);
     size += chunks.size();
     return true;
+}
+
+std::vector<std::uint8_t> PngChunksFor(const ImageMetadata& metadata)
+{
+    if (!metadata.pngChunks.empty())
+        return metadata.pngChunks;
+    std::vector<std::uint8_t> chunks;
+    if (!metadata.icc.empty() && metadata.icc.size() <= kChunkLimit / 2) {
+        uLongf packed = ::compressBound(static_cast<uLong>(metadata.icc.size()));
+        std::vector<std::uint8_t> data{'I', 'C', 'C', ' ', 'p', 'r', 'o', 'f', 'i', 'l', 'e', 0, 0};
+        const std::size_t head = data.size();
+        data.resize(head + packed);
+        if (::compress2(data.data() + head, &packed, metadata.icc.data(), static_cast<uLong>(metadata.icc.size()), Z_BEST_COMPRESSION) == Z_OK) {
+            data.resize(head + packed);
+            PutChunk(chunks, "iCCP", data);
+        }
+    }
+    if (metadata.resolution.Given()) {
+        const Resolution& r = metadata.resolution;
+        const bool absolute = r.unit != ResolutionUnit::None;
+        const auto perMetre = [&](double value) {
+            const double converted = std::round(r.In(absolute ? ResolutionUnit::Metre : ResolutionUnit::None, value));
+            return static_cast<std::uint32_t>(std::clamp(converted, 1.0, 2147483647.0));
+        };
+        std::vector<std::uint8_t> data;
+        PutBigEndian32(data, perMetre(r.x));
+        PutBigEndian32(data, perMetre(r.y));
+        data.push_back(absolute ? 1 : 0);
+        PutChunk(chunks, "pHYs", data);
+    }
+    if (!metadata.exif.empty() && metadata.exif.size() <= kChunkLimit)
+        PutChunk(chunks, "eXIf", metadata.exif);
+    // iTXt: keyword, NUL, no compression, method 0, an empty language tag and translated keyword.
+    const auto putInternational = [&](const std::string& keyword, const std::string& text) {
+        std::vector<std::uint8_t> data(keyword.begin(), keyword.end());
+        data.insert(data.end(), {0, 0, 0, 0, 0});
+        data.insert(data.end(), text.begin(), text.end());
+        PutChunk(chunks, "iTXt", data);
+    };
+    if (!metadata.xmp.empty() && metadata.xmp.size() <= kChunkLimit)
+        putInternational(kXmpKeyword, metadata.xmp);
+    for (const auto& [keyword, text] : metadata.texts) {
+        // Text chunks hold no NUL in their text.
+        if (!ValidKeyword(keyword) || text.size() > kChunkLimit || text.find('\0') != std::string::npos)
+            continue;
+        const bool ascii = std::all_of(text.begin(), text.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
+        if (!ascii) {
+            putInternational(keyword, text);
+            continue;
+        }
+        std::vector<std::uint8_t> data(keyword.begin(), keyword.end());
+        data.push_back(0);
+        data.insert(data.end(), text.begin(), text.end());
+        PutChunk(chunks, "tEXt", data);
+    }
+    return chunks;
 }

@@ -11,6 +11,7 @@
 
 #include "shared/image/RgbaImage.h"
 #include "shared/image/SampleImage.h"
+#include "tools/impulse/ImageMetadata.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -38,8 +39,9 @@ bool HasPngSignature(std::span<const std::uint8_t> bytes);
 
 struct PngDecoded
 {
-    bool hasAlpha = false;  // an alpha channel or a tRNS chunk
-    std::string reason;     // the library's words when it refused the file
+    bool hasAlpha = false;   // an alpha channel or a tRNS chunk
+    std::string reason;      // the library's words when it refused the file
+    ImageMetadata metadata;  // iCCP, eXIf, pHYs and the text chunks (XMP among them), read
 };
 
 // Fills `image` with the picture. `maxPixels` (0: no limit beyond the record's own) refuses a
@@ -54,11 +56,7 @@ PngResult DecodePng(std::span<const std::uint8_t> file, CRgbaImage& image, PngDe
 PngResult DecodePngSamples(std::span<const std::uint8_t> file, CSampleImage& image, PngDecoded& decoded,
                            std::uint64_t maxPixels = 0);
 
-struct FreeDeleter
-{
-    void operator()(void* block) const { std::free(block); }
-};
-using PngBytes = std::unique_ptr<std::uint8_t[], FreeDeleter>;
+using PngBytes = MallocBytes;
 
 // The record as a PNG file; `withAlpha` keeps alpha (RGBA), otherwise RGB. Ok fills `file` and
 // `size`; otherwise `reason` may hold the library's words.
@@ -76,6 +74,11 @@ std::vector<std::uint8_t> KeptPngChunks(std::span<const std::uint8_t> file);
 // Puts such chunks into an encoded file right after its header chunk, where every one of them
 // may stand. False when the memory for the longer file cannot be had (the file is as it was).
 bool AddPngChunks(PngBytes& file, std::size_t& size, std::span<const std::uint8_t> chunks);
+
+// The chunks that carry metadata into a PNG file: its own chunks where it came from one
+// (metadata.pngChunks), else iCCP, eXIf, pHYs, an iTXt of the XMP packet and a text chunk for
+// each text (tEXt where it is Latin-1 plain ASCII, iTXt otherwise), built from the fields.
+std::vector<std::uint8_t> PngChunksFor(const ImageMetadata& metadata);
 
 // What the header chunk says, read from a file's first bytes (signature and IHDR: 33 bytes).
 struct PngHeader
