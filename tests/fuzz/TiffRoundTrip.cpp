@@ -1,5 +1,6 @@
 #include "tests/fuzz/TiffRoundTrip.h"
 
+#include "tests/support/SampleFiles.h"
 #include "tools/impulse/TiffCodec.h"
 
 #include <cstdio>
@@ -10,17 +11,6 @@ namespace {
 
 // A few bytes claiming a huge picture must cost no memory.
 constexpr std::uint64_t kMaxPixels = std::uint64_t{1} << 22;
-
-bool SameSamples(const SampleView& a, const SampleView& b)
-{
-    if (a.width != b.width || a.height != b.height || a.channels != b.channels || a.depth != b.depth)
-        return false;
-    for (std::int32_t y = 0; y < a.height; ++y) {
-        if (std::memcmp(a.data + static_cast<std::size_t>(y) * a.stride, b.data + static_cast<std::size_t>(y) * b.stride, a.RowBytes()) != 0)
-            return false;
-    }
-    return true;
-}
 
 // What the writer keeps of what the reader found. The resolution goes through TIFF's rationals
 // and may come back a little apart, so it is left out.

@@ -3,6 +3,8 @@
 // reason, and before any memory is taken where the header alone shows it.
 #include "tools/impulse/PnmCodec.h"
 
+#include "tests/support/SampleFiles.h"
+
 #include <gtest/gtest.h>
 
 #include <cstdio>
@@ -19,27 +21,6 @@ std::span<const std::uint8_t> BytesOf(const std::string& text)
     return {reinterpret_cast<const std::uint8_t*>(text.data()), text.size()};
 }
 
-// Every sample, top row first.
-std::vector<std::uint32_t> Samples(const SampleView& view)
-{
-    std::vector<std::uint32_t> samples;
-    for (std::int32_t y = 0; y < view.height; ++y)
-        for (std::int32_t x = 0; x < view.width; ++x)
-            for (int c = 0; c < view.channels; ++c)
-                samples.push_back(view.Sample(x, y, c));
-    return samples;
-}
-
-// A red "F" on blue, 3 x 5: a flip, a shifted row or red and blue swapped show at a glance.
-std::vector<std::uint32_t> FSamples()
-{
-    const char* const rows[] = {"###", "#..", "##.", "#..", "#.."};
-    std::vector<std::uint32_t> samples;
-    for (const char* row : rows)
-        for (const char* at = row; *at != 0; ++at)
-            samples.insert(samples.end(), {*at == '#' ? 255u : 0u, 0u, *at == '#' ? 0u : 255u});
-    return samples;
-}
 
 std::string AsBytes(const std::vector<std::uint32_t>& samples)
 {
@@ -110,7 +91,7 @@ TEST(PnmCodec, WritesEveryLayoutThatReadsBackTheSameAtEverySize)
         EXPECT_EQ(view.height, height);
         EXPECT_EQ(view.channels, c.channels);
         EXPECT_EQ(view.depth, c.depth);
-        EXPECT_EQ(Samples(view), Samples(source));
+        EXPECT_EQ(AllSamples(view), AllSamples(source));
     };
     for (const auto& c : cases) {
         for (int width = 1; width <= 11; ++width) {
@@ -196,7 +177,7 @@ TEST(PnmCodec, ReadsEveryFormAsTheFormatDefinesIt)
         EXPECT_EQ(view.height, c.height);
         EXPECT_EQ(view.channels, c.channels);
         EXPECT_EQ(view.depth, c.depth);
-        EXPECT_EQ(Samples(view), c.samples);
+        EXPECT_EQ(AllSamples(view), c.samples);
     }
 }
 

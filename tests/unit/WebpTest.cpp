@@ -3,6 +3,8 @@
 // cut and broken files refused with a reason and no picture.
 #include "tools/impulse/WebpCodec.h"
 
+#include "tests/support/SampleFiles.h"
+
 #include <gtest/gtest.h>
 #include <webp/decode.h>
 #include <webp/encode.h>
@@ -21,27 +23,6 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-// Every sample, top row first.
-std::vector<std::uint32_t> Samples(const SampleView& view)
-{
-    std::vector<std::uint32_t> samples;
-    for (std::int32_t y = 0; y < view.height; ++y)
-        for (std::int32_t x = 0; x < view.width; ++x)
-            for (int c = 0; c < view.channels; ++c)
-                samples.push_back(view.Sample(x, y, c));
-    return samples;
-}
-
-// A red "F" on blue, 3 x 5: a flip, a shifted row or red and blue swapped show at a glance.
-std::vector<std::uint32_t> FSamples()
-{
-    const char* const rows[] = {"###", "#..", "##.", "#..", "#.."};
-    std::vector<std::uint32_t> samples;
-    for (const char* row : rows)
-        for (const char* at = row; *at != 0; ++at)
-            samples.insert(samples.end(), {*at == '#' ? 255u : 0u, 0u, *at == '#' ? 0u : 255u});
-    return samples;
-}
 
 // A picture in memory the tests own, its rows `padding` bytes longer than its pixels.
 struct Picture
@@ -262,9 +243,9 @@ TEST(WebpCodec, ReadsWhatLibwebpWritesAsLibwebpReadsIt)
         EXPECT_EQ(view.height, c.source.view.height);
         EXPECT_EQ(view.channels, c.source.view.channels);
         EXPECT_EQ(view.depth, 8);
-        EXPECT_EQ(Samples(view), LibraryDecode(file, c.source.view.channels));
+        EXPECT_EQ(AllSamples(view), LibraryDecode(file, c.source.view.channels));
         if (c.exact) {
-            EXPECT_EQ(Samples(view), Samples(c.source.view));
+            EXPECT_EQ(AllSamples(view), AllSamples(c.source.view));
         }
         EXPECT_TRUE(metadata.Empty());
     }
@@ -286,7 +267,7 @@ TEST(WebpCodec, WritesLosslessThatReadsBackExactlyAtEverySize)
         EXPECT_EQ(back.View().height, source.view.height);
         EXPECT_EQ(back.View().channels, source.view.channels);
         // Transparent pixels keep their colour too.
-        EXPECT_EQ(Samples(back.View()), Samples(source.view));
+        EXPECT_EQ(AllSamples(back.View()), AllSamples(source.view));
     };
     {
         SCOPED_TRACE("F");
@@ -396,10 +377,10 @@ TEST(WebpCodec, KeepsTheMetadataChunks)
         EXPECT_EQ(read.xmp, c.xmp);
         EXPECT_EQ(back.View().channels, c.channels);
         if (c.quality < 0) {
-            EXPECT_EQ(Samples(back.View()), Samples(source.view));
+            EXPECT_EQ(AllSamples(back.View()), AllSamples(source.view));
         }
         // libwebp finds the chunks where it looks for them: the pixels read as it reads them.
-        EXPECT_EQ(Samples(back.View()), LibraryDecode(file, c.channels));
+        EXPECT_EQ(AllSamples(back.View()), LibraryDecode(file, c.channels));
     }
 }
 
@@ -416,7 +397,7 @@ TEST(WebpCodec, DropsTheExifHeaderSomeWritersKeep)
     EXPECT_EQ(metadata.exif, tiff);
     EXPECT_EQ(metadata.xmp, "<x/>");
     EXPECT_TRUE(metadata.icc.empty());
-    EXPECT_EQ(Samples(image.View()), FSamples());
+    EXPECT_EQ(AllSamples(image.View()), FSamples());
 }
 
 // A refusal names what is wrong, leaves no picture and the metadata as it was.
