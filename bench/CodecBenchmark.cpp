@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <fcntl.h>
 #include <random>
 #include <string>
@@ -109,10 +111,11 @@ void WriteBytes(const std::string& path, const void* data, std::size_t size)
 void ToolLoad(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
+    const std::string path = Files().File(c);  // the files are made before the clock runs
     for (auto _ : state) {
         Picture picture;
         Failure failure;
-        if (!ReadPicture(Files().File(c), picture, failure))
+        if (!ReadPicture(path, picture, failure))
             state.SkipWithError(failure.message.c_str());
     }
     state.SetLabel(c.name);
@@ -133,9 +136,13 @@ void ToolSave(benchmark::State& state)
 void LibraryDecode(benchmark::State& state)
 {
     const Case& c = kCases[state.range(0)];
-    std::vector<std::uint8_t> out(std::size_t{kWidth} * kHeight * 3 * (c.depth / 8));
+    const std::size_t outBytes = std::size_t{kWidth} * kHeight * 3 * (c.depth / 8);
+    const std::string path = Files().File(c);
     for (auto _ : state) {
-        const std::vector<std::uint8_t> bytes = FileBytes(Files().File(c));
+        // A picture's memory for each file, as any program that reads files takes it.
+        const std::unique_ptr<std::uint8_t[]> picture(new std::uint8_t[outBytes]);
+        const std::span<std::uint8_t> out(picture.get(), outBytes);
+        const std::vector<std::uint8_t> bytes = FileBytes(path);
         if (c.format == ImageFormat::Jpeg) {
             jpeg_decompress_struct cinfo{};
             jpeg_error_mgr jerr{};
@@ -151,7 +158,7 @@ void LibraryDecode(benchmark::State& state)
             jpeg_finish_decompress(&cinfo);
             jpeg_destroy_decompress(&cinfo);
         } else if (c.format == ImageFormat::Tiff) {
-            TIFF* tif = TIFFOpen(Files().File(c).c_str(), "r");
+            TIFF* tif = TIFFOpen(path.c_str(), "r");
             const tstrip_t strips = TIFFNumberOfStrips(tif);
             std::size_t at = 0;
             for (tstrip_t s = 0; s < strips; ++s) {

@@ -59,11 +59,27 @@ bool ConvertBytes(const Picture& from, const SampleView& to, int toColours, bool
             std::memcpy(out, in, view.RowBytes());
             continue;
         }
-        for (std::int32_t x = 0; x < view.width; ++x, in += inStep, out += outStep) {
-            for (std::size_t k = 0; k < colours; ++k)
-                out[k] = in[k];
-            if (outStep > colours)  // an opaque fourth channel in the record
-                out[colours] = 0xFF;
+        const auto width = static_cast<std::size_t>(view.width);
+        if (inStep == 3 && outStep == 4) {
+            for (std::size_t x = 0; x < width; ++x) {
+                out[4 * x] = in[3 * x];
+                out[4 * x + 1] = in[3 * x + 1];
+                out[4 * x + 2] = in[3 * x + 2];
+                out[4 * x + 3] = 0xFF;
+            }
+        } else if (inStep == 4 && outStep == 3) {
+            for (std::size_t x = 0; x < width; ++x) {
+                out[3 * x] = in[4 * x];
+                out[3 * x + 1] = in[4 * x + 1];
+                out[3 * x + 2] = in[4 * x + 2];
+            }
+        } else {
+            for (std::size_t x = 0; x < width; ++x, in += inStep, out += outStep) {
+                for (std::size_t k = 0; k < colours; ++k)
+                    out[k] = in[k];
+                if (outStep > colours)  // an opaque fourth channel in the record
+                    out[colours] = 0xFF;
+            }
         }
     }
     return true;

@@ -698,6 +698,34 @@ TiffResult ReadStrips(CReader& reader, const CRowWriter& writer, std::string& re
     return TiffResult::Ok;
 }
 
+// Whole strips straight into the picture, where its rows are the file's rows as they are:
+// libtiff then decodes a strip in one call (Deflate through libdeflate, where it has it) rather
+// than row by row, and nothing is copied after it.
+bool RowsAsStored(TIFF* tif, const Layout& layout, const SampleView& out)
+{
+    return !layout.tiled && !layout.Separate() && !layout.bilevel && !layout.palette && !layout.invert &&
+           out.stride == out.RowBytes() && layout.RowBytes(layout.width) == out.RowBytes() &&
+           TIFFScanlineSize64(tif) == static_cast<std::uint64_t>(out.RowBytes());
+}
+
+TiffResult ReadWholeStrips(CReader& reader, const SampleView& out, std::string& reason)
+{
+    TIFF* tif = reader.Tif();
+    const Layout& layout = reader.Picture();
+    std::uint32_t rowsPerStrip = 0;
+    if (!TIFFGetFieldDefaulted(tif, TIFFTAG_ROWSPERSTRIP, &rowsPerStrip) || rowsPerStrip == 0)
+        return Refuse(TiffResult::Damaged, reason, reader.Said().Reason("no rows per strip"));
+    rowsPerStrip = std::min(rowsPerStrip, layout.height);
+    for (std::uint32_t y = 0; y < layout.height; y += rowsPerStrip) {
+        const std::uint32_t rows = std::min(rowsPerStrip, layout.height - y);
+        const auto bytes = static_cast<tmsize_t>(std::size_t{rows} * out.stride);
+        if (TIFFReadEncodedStrip(tif, TIFFComputeStrip(tif, y, 0), out.data + std::size_t{y} * out.stride, bytes) != bytes ||
+            reader.Said().broken > 0)
+            return Refuse(TiffResult::Damaged, reason, reader.Said().Reason("a strip does not decode"));
+    }
+    return TiffResult::Ok;
+}
+
 TiffResult ReadTiles(CReader& reader, const CRowWriter& writer, std::string& reason)
 {
     TIFF* tif = reader.Tif();
@@ -759,6 +787,8 @@ TiffResult Decode(std::span<const std::uint8_t> file, CSampleImage& image, Image
         return TiffResult::NoPixelMemory;
     // What libtiff said of the directory is no reason for what the pixels do.
     reader.Said().Clear();
+    if (RowsAsStored(tif, layout, image.View()))
+        return ReadWholeStrips(reader, image.View(), reason);
     const CRowWriter writer(layout, image.View());
     return layout.tiled ? ReadTiles(reader, writer, reason) : ReadStrips(reader, writer, reason);
 }
