@@ -4,9 +4,16 @@
 // measured against. The plain forms and the narrower kernels run at 12 megapixels. Every
 // figure is also given as ns_per_px; a closing table gives each operation's time as a multiple
 // of the copy pass's and the all-threads time as a multiple of the one-thread time.
+//
+// The operations on other layouts of samples (8-bit grey, 16-bit grey, 16-bit RGB) run at 12
+// and 48 megapixels on every thread, each beside a copy pass over as many bytes as its picture
+// holds, and get a closing table of their own.
 #include "mottlix/noise/NoiseCorruption.h"
+#include "mottlix/noise/NoiseSamples.h"
 #include "quelmar/filter/MedianFilter.h"
+#include "quelmar/filter/MedianSamples.h"
 #include "shared/image/RgbaImage.h"
+#include "shared/image/SampleImage.h"
 #include "shared/parallel/CThreadPool.h"
 #include "shared/parallel/ThreadUse.h"
 
@@ -169,6 +176,116 @@ void CorruptForm(benchmark::State& state)
     CountPixels(state, PixelsOf(kTwelve));
 }
 
+// ---- Other layouts of samples ----------------------------------------------------------------
+
+struct SampleLayout
+{
+    int channels;
+    int depth;
+    const char* name;
+};
+// Indexed by the sample benchmarks' first argument.
+constexpr SampleLayout kSampleLayouts[] = {{1, 8, "grey 8"}, {1, 16, "grey 16"}, {3, 16, "RGB 16"}};
+constexpr int kSampleLayoutCount = 3;
+
+// The record's picture in the layout: grey from red, colours from red, green and blue, 16-bit
+// samples as v x 257 plus a low byte that varies, so that every bit of them is worked on.
+bool MakeSamples(int layout, int size, CSampleImage& image)
+{
+    const auto [channels, depth, name] = kSampleLayouts[layout];
+    const auto [width, height] = kSizes[size];
+    if (!image.Create(width, height, channels, depth))
+        return false;
+    const SampleView view = image.View();
+    const CRgbaImage& picture = Picture(size);
+    for (std::int32_t y = 0; y < height; ++y) {
+        for (std::int32_t x = 0; x < width; ++x) {
+            const std::uint32_t pixel = picture.m_pData[static_cast<std::size_t>(y) * static_cast<std::size_t>(width) + static_cast<std::size_t>(x)];
+            for (int c = 0; c < channels; ++c) {
+                const std::uint32_t v = (pixel >> (8 * c)) & 0xFF;
+                view.SetSample(x, y, c, depth == 16 ? v * 257 + static_cast<std::uint32_t>((x * 7 + y) & 0x7F) - (v == 255 ? 0x7F : 0) : v);
+            }
+        }
+    }
+    return true;
+}
+
+ThreadUse SampleThreads(benchmark::State& state)
+{
+    return {&CThreadPool::Shared(), static_cast<unsigned>(state.range(2))};
+}
+
+// memcpy of every byte of the layout's picture into another, in as many bands as threads.
+void CopySamples(benchmark::State& state)
+{
+    const int layout = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    const ThreadUse threads = SampleThreads(state);
+    CSampleImage source;
+    CSampleImage shown;
+    if (!MakeSamples(layout, size, source) || !MakeSamples(layout, size, shown)) {
+        state.SkipWithError("no memory for the pictures");
+        return;
+    }
+    const std::size_t bytes = source.View().stride * static_cast<std::size_t>(source.View().height);
+    const std::size_t bands = threads.threads;
+    auto copyBand = [&](std::size_t band) {
+        const std::size_t begin = bytes * band / bands / 64 * 64;
+        const std::size_t end = band + 1 == bands ? bytes : bytes * (band + 1) / bands / 64 * 64;
+        std::memcpy(shown.View().data + begin, source.View().data + begin, end - begin);
+    };
+    for (auto _ : state) {
+        threads.pool->Run(bands, threads.threads, copyBand);
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(size));
+}
+
+void FilterSamplesPass(benchmark::State& state)
+{
+    const int layout = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    CSampleImage image;
+    if (!MakeSamples(layout, size, image)) {
+        state.SkipWithError("no memory for the picture");
+        return;
+    }
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(FilterSamples(image.View(), FilterKernel::Best, CPlaneAllocator::Default(), SampleThreads(state)));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(size));
+}
+
+void CorruptSamplesPass(benchmark::State& state)
+{
+    const int layout = static_cast<int>(state.range(0));
+    const int size = static_cast<int>(state.range(1));
+    CSampleImage source;
+    CSampleImage shown;
+    if (!MakeSamples(layout, size, source) || !MakeSamples(layout, size, shown)) {
+        state.SkipWithError("no memory for the pictures");
+        return;
+    }
+    CNoiseGenerator generator;
+    for (auto _ : state) {
+        benchmark::DoNotOptimize(CorruptSamples(source.View(), shown.View(), 50, generator, NoiseKernel::Best, SampleThreads(state)));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(size));
+}
+
+// 12 and 48 megapixels, every thread.
+void LayoutsAndSizes(benchmark::internal::Benchmark* benchmark)
+{
+    benchmark->ArgNames({"layout", "size", "threads"});
+    for (int layout = 0; layout < kSampleLayoutCount; ++layout) {
+        for (int size = kTwelve; size < kSizeCount; ++size)
+            benchmark->Args({layout, size, static_cast<std::int64_t>(CThreadPool::Shared().Threads())});
+    }
+    benchmark->Unit(benchmark::kMillisecond)->UseRealTime();
+}
+
 void SizesAndThreads(benchmark::internal::Benchmark* benchmark)
 {
     benchmark->ArgNames({"size", "threads"});
@@ -269,6 +386,43 @@ void PrintRatios(const CTimingReporter& reporter)
     }
 }
 
+// The same for the other layouts: each operation's time as a multiple of the copy pass over the
+// same bytes, every thread.
+void PrintSampleRatios(const CTimingReporter& reporter)
+{
+    const unsigned all = CThreadPool::Shared().Threads();
+    auto spread = [&](const char* name, int layout, int size) {
+        const auto found = reporter.times.find(std::string(name) + "/layout:" + std::to_string(layout) + "/size:" + std::to_string(size) +
+                                               "/threads:" + std::to_string(all) + "/real_time");
+        return found == reporter.times.end() ? Spread{} : SpreadOf(found->second);
+    };
+    const char* operations[] = {"CopySamples", "FilterSamples", "CorruptSamples"};
+    bool header = false;
+    for (int layout = 0; layout < kSampleLayoutCount; ++layout) {
+        for (int size = kTwelve; size < kSizeCount; ++size) {
+            const Spread copy = spread("CopySamples", layout, size);
+            if (copy.median <= 0)
+                continue;
+            if (!header) {
+                std::printf("\nOther layouts, all %u threads. Median ms [lowest..highest run]; x: time over the copy pass's over the same bytes\n", all);
+                std::printf("%-8s %-6s %-28s %-34s %-34s\n", "layout", "size", "CopySamples", "FilterSamples", "CorruptSamples");
+                header = true;
+            }
+            std::printf("%-8s %-6s", kSampleLayouts[layout].name, kSizeNames[size]);
+            for (const char* operation : operations) {
+                const Spread s = spread(operation, layout, size);
+                char text[64];
+                if (operation == operations[0])
+                    std::snprintf(text, sizeof text, "%.2f [%.2f..%.2f]", s.median, s.low, s.high);
+                else
+                    std::snprintf(text, sizeof text, "%.2f [%.2f..%.2f] %.2fx", s.median, s.low, s.high, s.median / copy.median);
+                std::printf(" %-*s", operation == operations[0] ? 28 : 34, text);
+            }
+            std::printf("\n");
+        }
+    }
+}
+
 }  // namespace
 
 BENCHMARK(CopyPass)->Apply(SizesAndThreads);
@@ -290,6 +444,9 @@ BENCHMARK(CorruptForm<false>)
     ->Arg(static_cast<int>(NoiseKernel::Portable))
     ->Unit(benchmark::kMillisecond);
 BENCHMARK(CorruptForm<true>)->Name("CorruptImageReference12MP")->Unit(benchmark::kMillisecond);
+BENCHMARK(CopySamples)->Apply(LayoutsAndSizes);
+BENCHMARK(FilterSamplesPass)->Name("FilterSamples")->Apply(LayoutsAndSizes);
+BENCHMARK(CorruptSamplesPass)->Name("CorruptSamples")->Apply(LayoutsAndSizes);
 
 int main(int argc, char** argv)
 {
@@ -299,6 +456,7 @@ int main(int argc, char** argv)
     CTimingReporter reporter;
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
+    PrintSampleRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -1,11 +1,84 @@
 #include "quelmar/filter/MedianSamples.h"
 
-#include "quelmar/filter/MedianFilter.h"
+#include "quelmar/filter/MedianSamplesRows.h"
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
+#include <limits>
 
 namespace {
+
+constexpr std::uint64_t kMaxRequest = std::numeric_limits<std::uint32_t>::max();
+
+// Row copies of narrow pictures live on the stack.
+constexpr std::size_t kLocalBytes = 4096;
+constexpr std::size_t kLine = 64;
+
+#if defined(QUELMAR_FILTER_AVX2)
+constexpr bool kAvx2Built = true;
+#else
+constexpr bool kAvx2Built = false;
+#endif
+#if defined(QUELMAR_FILTER_AVX512)
+constexpr bool kAvx512Built = true;
+#else
+constexpr bool kAvx512Built = false;
+#endif
+
+SampleRowKernel RowKernel(FilterKernel kernel, int channels, int depth)
+{
+    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
+#if defined(QUELMAR_FILTER_AVX512)
+    case VectorKernel::Avx512:
+        return SampleRowsAvx512(channels, depth);
+#endif
+#if defined(QUELMAR_FILTER_AVX2)
+    case VectorKernel::Avx2:
+        return SampleRowsAvx2(channels, depth);
+#endif
+#if defined(__SSE2__)
+    case VectorKernel::Sse2:
+        return SampleRowsSse2(channels, depth);
+#endif
+    default:
+        return SampleRowsPortable(channels, depth);
+    }
+}
+
+std::uint64_t PlaneBytes(std::uint64_t width, std::uint64_t height)
+{
+    return width * height * sizeof(std::int16_t);
+}
+
+// Rows [first, last) of a picture through a ring of three row copies, as FilterImage's bands
+// do (see MedianFilter.cpp): the copy of row first - 1 is in the ring already, and `below`,
+// when given, is the copy of row last, which another band writes.
+struct SampleBands
+{
+    const SampleView& image;
+    std::size_t copyBytes;  // from one copy to the next
+    SampleRowKernel kernel;
+
+    std::uint8_t* Row(std::int32_t y) const { return image.data + static_cast<std::size_t>(y) * image.stride; }
+
+    void Filter(std::uint8_t* ring, std::int32_t first, std::int32_t last, const std::uint8_t* below) const
+    {
+        auto copyOf = [ring, this](std::int32_t y) { return ring + static_cast<std::size_t>(y % 3) * copyBytes; };
+        kernel.copy(copyOf(first), Row(first), image.width);
+        for (std::int32_t y = first; y < last; ++y) {
+            const std::uint8_t* down = copyOf(y);
+            if (y + 1 == last && below != nullptr) {
+                down = below;
+            } else if (y + 1 < image.height) {
+                kernel.copy(copyOf(y + 1), Row(y + 1), image.width);
+                down = copyOf(y + 1);
+            }
+            kernel.filter(copyOf(y > 0 ? y - 1 : 0), copyOf(y), down, Row(y), image.width, Row(y + 2 < last ? y + 2 : y));
+        }
+    }
+};
 
 // A sample as the plain filter's signed 16-bit plane holds it. 16-bit samples are moved down by
 // 32768, which keeps their order, and the median depends on nothing but the order.
@@ -44,5 +117,68 @@ bool FilterSamplesReference(const SampleView& image, CPlaneAllocator& allocator)
         }
     }
     allocator.Free(plane);
+    return true;
+}
+
+bool FilterSamples(const SampleView& image, FilterKernel kernel, CPlaneAllocator& allocator)
+{
+    const std::uint64_t pixels = image.Valid() ? static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) : 0;
+    return FilterSamples(image, kernel, allocator, ThreadUse::ForPicture(pixels));
+}
+
+bool FilterSamples(const SampleView& image, FilterKernel kernel, CPlaneAllocator& allocator, ThreadUse threads)
+{
+    if (!image.Valid())
+        return false;
+    const std::int32_t width = image.width;
+    const std::int32_t height = image.height;
+    // The plain form's limits, so that both forms agree on every picture: no working plane
+    // means false, no padded plane means every channel stays as it was.
+    if (PlaneBytes(width, height) > kMaxRequest)
+        return false;
+    if (PlaneBytes(width + 2ull, height + 2ull) > kMaxRequest)
+        return true;
+
+    // Bands as FilterImage cuts them: each keeps a ring of three row copies and, with more
+    // than one band, a fourth for the row below it, which the next band writes; the rows just
+    // outside each band are copied before any band starts. All of it is one block (narrow rows
+    // fit a local one), cleared so that the slack the kernels read around a copy is defined. The
+    // first sample of every copy sits on a cache line boundary.
+    const std::int32_t bands = static_cast<std::int32_t>(std::min<std::uint64_t>(threads.Bands(), static_cast<std::uint64_t>(height)));
+    const std::uint64_t pixelBytes = static_cast<std::uint64_t>(image.channels) * image.SampleBytes();
+    const std::uint64_t copyBytes = (image.RowBytes() + 2 * pixelBytes + kSampleRowSlack + kLine - 1) / kLine * kLine;
+    const std::uint64_t ring = height < 3 ? static_cast<std::uint64_t>(height) : 3;
+    const std::uint64_t copiesPerBand = bands == 1 ? ring : 4;
+    const std::uint64_t bytes = static_cast<std::uint64_t>(bands) * copiesPerBand * copyBytes + kSampleRowFront + kLine;
+    alignas(64) std::uint8_t local[kLocalBytes];
+    void* block = local;
+    if (bytes > kLocalBytes) {
+        block = bytes > kMaxRequest ? nullptr : allocator.Allocate(bytes);
+        if (block == nullptr)
+            return false;
+    }
+    std::memset(block, 0, static_cast<std::size_t>(bytes));
+    const std::uintptr_t start = reinterpret_cast<std::uintptr_t>(block);
+    const std::uintptr_t firstSample = (start + kSampleRowFront + pixelBytes + kLine - 1) / kLine * kLine;
+    std::uint8_t* copies = static_cast<std::uint8_t*>(block) + (firstSample - pixelBytes - start);
+
+    const SampleBands rows{image, static_cast<std::size_t>(copyBytes), RowKernel(kernel, image.channels, image.depth)};
+    auto firstRow = [height, bands](std::int32_t band) {
+        return static_cast<std::int32_t>(static_cast<std::int64_t>(height) * band / bands);
+    };
+    auto ringOf = [&](std::int32_t band) { return copies + static_cast<std::size_t>(band) * static_cast<std::size_t>(copiesPerBand * copyBytes); };
+    for (std::int32_t band = 1; band < bands; ++band) {
+        const std::int32_t y = firstRow(band);
+        rows.kernel.copy(ringOf(band) + static_cast<std::size_t>((y - 1) % 3) * rows.copyBytes, rows.Row(y - 1), width);
+        rows.kernel.copy(ringOf(band - 1) + 3 * rows.copyBytes, rows.Row(y), width);
+    }
+    auto filterBand = [&](std::size_t band) {
+        const auto b = static_cast<std::int32_t>(band);
+        const std::int32_t last = b + 1 < bands ? firstRow(b + 1) : height;
+        rows.Filter(ringOf(b), firstRow(b), last, b + 1 < bands ? ringOf(b) + 3 * rows.copyBytes : nullptr);
+    };
+    threads.Run(static_cast<std::size_t>(bands), filterBand);
+    if (block != local)
+        allocator.Free(block);
     return true;
 }
