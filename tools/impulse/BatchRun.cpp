@@ -49,8 +49,7 @@ std::string Identity(const std::optional<FileId>& id, const std::string& path)
 
 bool FilterPicture(Picture& picture)
 {
-    // Layouts other than the record's have the plain form only, for now.
-    return picture.InRecord() ? FilterImage(picture.image) : FilterSamplesReference(picture.samples.View());
+    return picture.InRecord() ? FilterImage(picture.image) : FilterSamples(picture.samples.View());
 }
 
 // `shown` becomes a picture of the loaded one's layout and size, its samples a copy.
@@ -88,7 +87,7 @@ const Picture* Operate(const Request& request, const FileTask& task, Picture& pi
     CNoiseGenerator generator(task.noiseStart);
     if (!picture.InRecord()) {
         for (std::int32_t k = 0; k < request.repeat; ++k)
-            CorruptSamplesReference(picture.samples.View(), shown.samples.View(), *request.level, generator);
+            CorruptSamples(picture.samples.View(), shown.samples.View(), *request.level, generator);
         return &shown;
     }
     const CRgbaImage& image = picture.image;

@@ -236,19 +236,6 @@ bool ReadPng(const std::string& path, CInputFile& input, std::span<const std::ui
 // without end) is taken as damage.
 constexpr std::size_t kPnmHeadLimit = std::size_t{1} << 16;
 
-// 8-bit RGB goes into the programs' record, where their fast operations work on it.
-bool IntoRecordWhenColour(Picture& picture)
-{
-    const SampleView& view = picture.samples.View();
-    if (view.depth != 8 || view.channels < 3)
-        return true;
-    if (!picture.image.Create(view.width, view.height))
-        return false;
-    ConvertPixels(picture, ViewOf(picture.image), 3, picture.hasAlpha, {});
-    picture.samples = CSampleImage();
-    return true;
-}
-
 // The header from the first bytes; the samples no further than it promises, and a little after
 // them, to tell a second picture that is refused from line ends that are not (PnmFileBound).
 bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::uint8_t> head, const ReadLimits& limits, Picture& picture,
@@ -284,8 +271,6 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
     if (decoded.moreFollows)
         return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
     picture.hasAlpha = picture.samples.View().HasAlpha();
-    if (!IntoRecordWhenColour(picture))
-        return Fail(failure, path, kNoMemory, Side::Input);
     return true;
 }
 
@@ -362,8 +347,6 @@ bool ReadLibraryFile(const std::string& path, CInputFile& input, std::span<const
     if (const char* message = codec.decode(bytes.Span(), picture, reason, limits.maxPixels))
         return Fail(failure, path, message, Side::Input, reason);
     picture.hasAlpha = picture.samples.View().HasAlpha();
-    if (!IntoRecordWhenColour(picture))
-        return Fail(failure, path, kNoMemory, Side::Input);
     return true;
 }
 

@@ -54,10 +54,10 @@ struct ReadLimits
     CMemoryBudget* memory = nullptr;              // shared by the files in flight; null: none
 };
 
-// A picture with what the tool must keep beside it: whether its file had alpha, and the memory
-// its work may take. 8-bit RGB and RGBA pictures are held in the programs' record, which the
-// programs' fast operations work on; every other layout (grey, grey and alpha, 16 bits) as
-// samples.
+// A picture with what the tool must keep beside it: whether its file had alpha, what the file
+// said of it, and the memory its work may take. BMP and 8-bit colour PNG pictures are held in
+// the programs' record, as their decoders give them; every other one as samples, in the
+// layout its file has. The operations are exact and fast on both.
 struct Picture
 {
     CRgbaImage image;
