@@ -30,7 +30,8 @@ field() { dpkg-deb --field "$deb" "$1"; }
 depends="$(field Depends)"
 echo "Depends: $depends"
 tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' >"$work/depends.txt"
-for needed in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libopengl0 qt6-qpa-plugins; do
+for needed in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libopengl0 qt6-qpa-plugins \
+  libspng0 libjpeg62-turbo libtiff6 libwebp7 libwebpmux3 libwebpdemux2; do
   grep -qxF "$needed" "$work/depends.txt" || fail "Depends lacks $needed"
 done
 
