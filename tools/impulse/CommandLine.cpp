@@ -12,7 +12,7 @@ constexpr char kHelp[] =
     "  or:  impulse filter [OPTION]... (-o DIR | --in-place) IN...\n"
     "  or:  impulse corrupt --level L [--repeat K] IN.bmp OUT.bmp\n"
     "  or:  impulse corrupt --level L [OPTION]... (-o DIR | --in-place) IN...\n"
-    "  or:  impulse compare A.bmp B.bmp\n"
+    "  or:  impulse compare [--json] [--diff OUT] A.bmp B.bmp\n"
     "  or:  impulse --help | --version\n"
     "Run the image operations of quelmar (remove impulse noise) and mottlix (add it) on BMP,\n"
     "PNG and PNM files: one file, or many into a folder or in place, several at once.\n"
@@ -24,8 +24,10 @@ constexpr char kHelp[] =
     "           from the loaded image, the noise sequence running on across them as in the\n"
     "           noise program after its start; saves the last (default 1; 0 saves the image\n"
     "           as loaded); noise pixels are opaque black or white\n"
-    "  compare  prints psnr=<dB, or inf> differing=<pixels> over the colour channels, at\n"
-    "           the samples' depth; the images must have the same size, channels and depth\n"
+    "  compare  prints psnr=<dB, or inf> ssim=<S> mse=<M> mae=<M> differing=<pixels> over\n"
+    "           the colour channels, at the samples' depth; the images must have the same\n"
+    "           size, channels and depth. SSIM is Wang et al.'s (Gaussian window of sigma\n"
+    "           1.5, 11x11 pixels, the channels averaged; nan for a smaller image)\n"
     "\n"
     "Options:\n"
     "  -p, --passes=N        filter: passes of the filter (default 1)\n"
@@ -35,6 +37,11 @@ constexpr char kHelp[] =
     "                        4294967295 (default 1, where mottlix starts)\n"
     "      --vary            corrupt: start each file at a state of its own, made from S\n"
     "                        and the file's name (see Noise sequences)\n"
+    "      --json            compare: print one JSON object instead, numbers in full\n"
+    "                        precision; psnr null for equal images, ssim for small ones\n"
+    "      --diff=OUT        compare: also write |A - B| per colour channel to OUT, in A's\n"
+    "                        channels and depth, in the format OUT's name says; never over\n"
+    "                        A or B\n"
     "  -o, --output-dir=DIR  write each result to DIR/<the input's file name>; DIR is\n"
     "                        created when missing; an input is never overwritten\n"
     "      --in-place        write each result over its input\n"
@@ -43,11 +50,11 @@ constexpr char kHelp[] =
     "                        from find -print0 needs -0); no entries: 'no input files'\n"
     "  -0, --null            paths in the list end with a NUL character, not a newline\n"
     "      --format=FORMAT   write FORMAT (bmp, png, pgm, ppm, pnm, pam, jpeg, tiff or\n"
-    "                        webp) whatever the output's name\n"
+    "                        webp) whatever the output's name (compare: with --diff)\n"
     "      --quality=Q       JPEG's quality, 1 to 100 (default 95); WebP is lossless\n"
     "                        unless Q is given, then lossy at Q\n"
     "      --depth=8         write 16-bit samples as 8-bit ones (v x 255 / 65535, rounded)\n"
-    "                        where the output's format holds no more\n"
+    "                        where the output's format holds no more (compare: with --diff)\n"
     "      --flatten         drop alpha where the output's format holds none, each colour\n"
     "                        composited over the background\n"
     "      --background=COLOUR  for --flatten: white (default), black or #RRGGBB\n"
@@ -127,8 +134,9 @@ constexpr char kHelp[] =
 
 constexpr unsigned kFilter = 1u << static_cast<int>(Command::Filter);
 constexpr unsigned kCorrupt = 1u << static_cast<int>(Command::Corrupt);
+constexpr unsigned kCompare = 1u << static_cast<int>(Command::Compare);
 constexpr unsigned kMany = kFilter | kCorrupt;
-constexpr unsigned kAll = kMany | 1u << static_cast<int>(Command::Compare);
+constexpr unsigned kAll = kMany | kCompare;
 constexpr std::uint64_t kMaxInt = std::numeric_limits<std::int32_t>::max();
 
 enum class Takes { Nothing, Number, Text };
@@ -180,13 +188,13 @@ const Option kOptions[] = {
          return t.empty() ? std::string("--from-list needs a file, or - for standard input") : std::string();
      }},
     {"--null", '0', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.nulSeparated = true; return std::string(); }},
-    {"--format", 0, Takes::Text, 0, 0, kMany,
+    {"--format", 0, Takes::Text, 0, 0, kAll,
      [](Request& r, std::uint64_t, std::string_view t) {
          r.format = FormatNamed(t);
          return r.format ? std::string() : "--format takes one of " + FormatNames() + ", not \"" + std::string(t) + "\"";
      }},
     {"--jobs", 'j', Takes::Number, 1, 1024, kMany, [](Request& r, std::uint64_t n, std::string_view) { r.jobs = static_cast<unsigned>(n); return std::string(); }},
-    {"--depth", 0, Takes::Number, 8, 8, kMany,
+    {"--depth", 0, Takes::Number, 8, 8, kAll,
      [](Request& r, std::uint64_t, std::string_view) { r.conversions.toDepth8 = true; return std::string(); }},
     {"--quality", 0, Takes::Number, 1, 100, kMany,
      [](Request& r, std::uint64_t n, std::string_view) { r.conversions.quality = static_cast<int>(n); return std::string(); }},
@@ -199,6 +207,12 @@ const Option kOptions[] = {
      }},
     {"--max-pixels", 0, Takes::Number, 0, 1'000'000'000'000'000'000, kAll,
      [](Request& r, std::uint64_t n, std::string_view) { r.maxPixels = n; return std::string(); }},
+    {"--json", 0, Takes::Nothing, 0, 0, kCompare, [](Request& r, std::uint64_t, std::string_view) { r.json = true; return std::string(); }},
+    {"--diff", 0, Takes::Text, 0, 0, kCompare,
+     [](Request& r, std::uint64_t, std::string_view t) {
+         r.diff = std::string(t);
+         return t.empty() ? std::string("--diff needs a file") : std::string();
+     }},
     {"--quiet", 'q', Takes::Nothing, 0, 0, kMany, [](Request& r, std::uint64_t, std::string_view) { r.quiet = true; return std::string(); }},
 };
 
@@ -277,8 +291,13 @@ std::string TakeOption(int argc, char** argv, int& i, Request& request, unsigned
 // What is wrong with the combination, once every option is read.
 std::string CheckCombination(const Request& r, std::string_view commandName)
 {
-    if (r.command == Command::Compare)
-        return r.paths.size() == 2 ? "" : "compare takes two files";
+    if (r.command == Command::Compare) {
+        if (r.paths.size() != 2)
+            return "compare takes two files";
+        if (!r.diff && (r.format || r.conversions.toDepth8))
+            return r.format ? "--format applies only to --diff" : "--depth applies only to --diff";
+        return "";
+    }
     if (r.command == Command::Corrupt && !r.level)
         return "corrupt needs --level";
     if (r.outputDir && r.inPlace)

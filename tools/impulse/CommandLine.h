@@ -28,6 +28,8 @@ struct Request
     bool quiet = false;
     std::uint64_t maxPixels = kDefaultMaxPixels;  // 0: no limit
     Conversions conversions;
+    bool json = false;               // compare: one JSON object
+    std::optional<std::string> diff;  // compare: where the difference picture goes
     std::vector<std::string> paths;
 
     // Many files: into a folder or each over itself, rather than IN OUT.

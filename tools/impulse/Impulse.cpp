@@ -1,5 +1,6 @@
 #include "tools/impulse/Impulse.h"
 
+#include "shared/image/ImageMetrics.h"
 #include "tools/impulse/BatchRun.h"
 #include "tools/impulse/CommandLine.h"
 #include "tools/impulse/ImageFiles.h"
@@ -11,6 +12,9 @@
 #include <cstring>
 #include <optional>
 #include <string>
+#include <vector>
+
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -62,42 +66,83 @@ std::string TerminalProblem(const std::string& in, const std::string& out)
     return "";
 }
 
-struct Difference
+// The problem with writing OUT in the format its name says, when it names none.
+std::string UnknownFormat(const Request& request, const std::string& out)
 {
-    std::uint64_t squares = 0;
-    std::uint64_t differing = 0;  // pixels
+    // Writing one format under another's name would mislead whatever reads the file next.
+    if (request.format || OutputDescriptor(out) || FormatFromName(out))
+        return "";
+    std::string problem = ShownName(out);
+    problem.append(": .").append(ExtensionOf(out)).append(" names no format impulse writes (").append(FormatNames());
+    return problem.append("); --format chooses one");
+}
+
+struct FileId
+{
+    dev_t device;
+    ino_t inode;
 };
 
-// Over the colour channels of two pictures of one size and depth, T its samples; each view
-// steps through its own channels (RGB against RGBA is a fair comparison of their colours).
-// kChannels, when not 0, fixes both views' channels and the colours to the programs' record
-// (4 and 3), so that its loop is unrolled.
-template <class T, int kChannels = 0>
-Difference Measure(const SampleView& x, const SampleView& y, int runtimeColours)
+std::optional<FileId> IdOf(const std::string& path)
 {
-    const auto xChannels = static_cast<std::size_t>(kChannels != 0 ? kChannels : x.channels);
-    const auto yChannels = static_cast<std::size_t>(kChannels != 0 ? kChannels : y.channels);
-    const auto colours = static_cast<std::size_t>(kChannels != 0 ? kChannels - 1 : runtimeColours);
-    const auto sampleAt = [](const std::uint8_t* row, std::size_t index) {
-        T value;
-        std::memcpy(&value, row + index * sizeof(T), sizeof(T));
-        return static_cast<std::int64_t>(value);
-    };
-    Difference total;
-    for (std::int32_t row = 0; row < x.height; ++row) {
-        const std::uint8_t* p = x.data + static_cast<std::size_t>(row) * x.stride;
-        const std::uint8_t* q = y.data + static_cast<std::size_t>(row) * y.stride;
-        for (std::size_t column = 0; column < static_cast<std::size_t>(x.width); ++column) {
-            bool differs = false;
-            for (std::size_t k = 0; k < colours; ++k) {
-                const std::int64_t d = sampleAt(p, column * xChannels + k) - sampleAt(q, column * yChannels + k);
-                total.squares += static_cast<std::uint64_t>(d * d);
-                differs = differs || d != 0;
-            }
-            total.differing += differs ? 1 : 0;
-        }
+    struct stat st {};
+    if (path == kStandardStream || ::stat(path.c_str(), &st) != 0)
+        return std::nullopt;
+    return FileId{st.st_dev, st.st_ino};
+}
+
+// The input that OUT is, or leads to by a link; none when it is neither.
+const std::string* OverwrittenInput(const std::string& out, const std::vector<std::string>& inputs)
+{
+    const std::optional<FileId> outId = IdOf(out);
+    for (const auto& input : inputs) {
+        const std::optional<FileId> inputId = IdOf(input);
+        if (outId && inputId && outId->device == inputId->device && outId->inode == inputId->inode)
+            return &input;
     }
-    return total;
+    return nullptr;
+}
+
+std::string Number(double value)
+{
+    char text[40];
+    std::snprintf(text, sizeof text, "%.17g", value);
+    return text;
+}
+
+int PrintMeasures(const ImageMetrics& m, bool json)
+{
+    if (json) {
+        std::printf("{\"psnr\": %s, \"ssim\": %s, \"mse\": %s, \"mae\": %s, \"differing\": %llu}\n",
+                    std::isinf(m.psnr) ? "null" : Number(m.psnr).c_str(), std::isnan(m.ssim) ? "null" : Number(m.ssim).c_str(),
+                    Number(m.mse).c_str(), Number(m.mae).c_str(), static_cast<unsigned long long>(m.differing));
+        return FinishStandardOutput();
+    }
+    char psnr[32] = "inf";
+    if (!std::isinf(m.psnr))
+        std::snprintf(psnr, sizeof psnr, "%.2f", m.psnr);
+    char ssim[32] = "nan";
+    if (!std::isnan(m.ssim))
+        std::snprintf(ssim, sizeof ssim, "%.6f", m.ssim);
+    std::printf("psnr=%s ssim=%s mse=%.6g mae=%.6g differing=%llu\n", psnr, ssim, m.mse, m.mae,
+                static_cast<unsigned long long>(m.differing));
+    return FinishStandardOutput();
+}
+
+// |A - B| in A's colour channels and depth, to OUT.
+bool WriteDifference(const Request& request, const Picture& a, const Picture& b, Failure& failure)
+{
+    const std::string& out = *request.diff;
+    const SampleView x = a.View();
+    Picture difference;
+    if (!difference.samples.Create(x.width, x.height, a.ColourChannels(), a.Depth())) {
+        failure = {out, "not enough memory for the difference picture", Side::None, ""};
+        return false;
+    }
+    AbsoluteDifference(x, b.View(), difference.samples.View());
+    const ImageFormat format =
+        request.format.value_or(OutputDescriptor(out) ? ImageFormat::Bmp : FormatFromName(out).value_or(ImageFormat::Bmp));
+    return WritePicture(difference, format, request.conversions, out, failure);
 }
 
 int RunCompare(const Request& request)
@@ -106,9 +151,17 @@ int RunCompare(const Request& request)
     const std::string& second = request.paths[1];
     if (first == kStandardStream && second == kStandardStream)
         return Usage("compare reads standard input for one file only");
-    const std::string problem = TerminalProblem(first == kStandardStream ? first : second, "");
+    const std::string out = request.diff.value_or("");
+    // Standard output carries the measures.
+    if (!out.empty() && OutputDescriptor(out) == STDOUT_FILENO)
+        return Usage("--diff cannot write to standard output, where the measures go");
+    std::string problem = TerminalProblem(first == kStandardStream ? first : second, out);
+    if (problem.empty() && !out.empty())
+        problem = UnknownFormat(request, out);
     if (!problem.empty())
         return Usage(problem);
+    if (const std::string* input = out.empty() ? nullptr : OverwrittenInput(out, request.paths))
+        return Fail({out, "The output would overwrite its input!", Side::Output, "it is " + ShownName(*input)});
 
     Picture a;
     Picture b;
@@ -130,22 +183,12 @@ int RunCompare(const Request& request)
                      a.Depth(), b.ColourChannels() == 1 ? "grey" : "colour", b.Depth());
         return kFailure;
     }
-    const int colours = a.ColourChannels();
-    const std::size_t count = static_cast<std::size_t>(x.width) * static_cast<std::size_t>(x.height);
-    const bool records = a.InRecord() && b.InRecord();
-    const auto [squares, differing] = x.depth == 16 ? Measure<std::uint16_t>(x, y, colours)
-                                      : records     ? Measure<std::uint8_t, 4>(x, y, colours)
-                                                    : Measure<std::uint8_t>(x, y, colours);
-    std::string psnr = "inf";
-    if (squares != 0) {
-        const double mse = static_cast<double>(squares) / (colours * static_cast<double>(count));
-        const double peak = x.MaxSample();
-        char text[32];
-        std::snprintf(text, sizeof text, "%.2f", 10.0 * std::log10(peak * peak / mse));
-        psnr = text;
-    }
-    std::printf("psnr=%s differing=%llu\n", psnr.c_str(), static_cast<unsigned long long>(differing));
-    return FinishStandardOutput();
+    ImageMetrics metrics;
+    if (!MeasureImages(x, y, metrics))
+        return Fail({first, "not enough memory to measure the images", Side::None, ""});
+    if (request.diff && !WriteDifference(request, a, b, failure))
+        return Fail(failure);
+    return PrintMeasures(metrics, request.json);
 }
 
 }  // namespace
@@ -172,12 +215,8 @@ int RunImpulse(int argc, char** argv)
         const std::string problem = TerminalProblem(request.paths[0], out);
         if (!problem.empty())
             return Usage(problem);
-        // Writing one format under another's name would mislead whatever reads the file next.
-        if (!request.format && !OutputDescriptor(out) && !FormatFromName(out)) {
-            std::string problem = ShownName(out);
-            problem.append(": .").append(ExtensionOf(out)).append(" names no format impulse writes (").append(FormatNames());
-            return Usage(problem.append("); --format chooses one"));
-        }
+        if (const std::string unknown = UnknownFormat(request, out); !unknown.empty())
+            return Usage(unknown);
     }
     return RunBatch(request);
 }
