@@ -2,9 +2,9 @@
 # Sets up, builds and runs every test (GUI tests under a virtual X server).
 # Usage: scripts/test.sh            the normal build, in build/
 #        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), the
-#                                   tests of the thread pool, the filter, the noise and impulse
-#                                   in a ThreadSanitizer build (build-tsan/), and the BMP, PNG
-#                                   and PNM fuzzers for 60 seconds each
+#                                   tests of the thread pool, the filter, the noise, the metrics
+#                                   and impulse in a ThreadSanitizer build (build-tsan/), and the
+#                                   BMP, PNG, PNM, JPEG, TIFF and WebP fuzzers for 60 seconds each
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -24,8 +24,9 @@ run_tests build
 if $ci; then
   bash scripts/fuzz.sh 60
   # The code that runs on several threads, under ThreadSanitizer: the pool, the operations' bands
-  # and impulse's files sharing the pool (its tests run the instrumented impulse).
-  tsan_tests=(unit_parallel unit_filter unit_noise tool_impulse)
+  # (the record's and every layout of samples), the metrics' bands and impulse's files sharing
+  # the pool (its tests run the instrumented impulse).
+  tsan_tests=(unit_parallel unit_filter unit_noise unit_samples unit_metrics tool_impulse)
   TARGETS="${tsan_tests[*]} impulse" BUILD_TYPE=RelWithDebInfo \
     bash scripts/build.sh build-tsan -DENABLE_THREAD_SANITIZER=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF
   for t in "${tsan_tests[@]}"; do
