@@ -9,6 +9,8 @@
 #include "tools/impulse/ImageFiles.h"
 #include "tools/impulse/Impulse.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <spng.h>
 #include <zlib.h>
@@ -56,9 +58,7 @@ struct Folder
 {
     Folder()
     {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/bench-batch-XXXXXX";
-        path = ::mkdtemp(pattern.data());
+        path = MakeScratchFolder("bench-batch");
         for (const char* format : {"bmp", "png"}) {
             std::filesystem::create_directory(path + "/" + format);
             for (int i = 0; i < kFiles; ++i) {
@@ -98,16 +98,6 @@ void BM_FilterFolder(benchmark::State& state)
             state.SkipWithError("the batch failed");
     }
     state.counters["files_per_s"] = benchmark::Counter(kFiles, benchmark::Counter::kIsIterationInvariantRate);
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        bytes.clear();
-    std::fclose(file);
-    return bytes;
 }
 
 void BM_PngLoadByTheTool(benchmark::State& state)

@@ -7,6 +7,8 @@
 #include "tools/impulse/ImageFiles.h"
 #include "tools/impulse/PictureFit.h"
 
+#include "bench/BenchFiles.h"
+
 #include <benchmark/benchmark.h>
 #include <jpeglib.h>
 #include <tiffio.h>
@@ -66,9 +68,7 @@ struct Folder
 {
     Folder()
     {
-        const char* base = ::access("/dev/shm", W_OK) == 0 ? "/dev/shm" : "/tmp";
-        std::string pattern = std::string(base) + "/bench-codecs-XXXXXX";
-        path = ::mkdtemp(pattern.data());
+        path = MakeScratchFolder("bench-codecs");
         for (int depth : {8, 16}) {
             Picture& picture = pictures[depth / 16];
             MakePicture(picture.samples, depth);
@@ -89,16 +89,6 @@ const Folder& Files()
 {
     static const Folder folder;
     return folder;
-}
-
-std::vector<std::uint8_t> FileBytes(const std::string& path)
-{
-    std::vector<std::uint8_t> bytes(std::filesystem::file_size(path));
-    std::FILE* file = std::fopen(path.c_str(), "rb");
-    if (std::fread(bytes.data(), 1, bytes.size(), file) != bytes.size())
-        bytes.clear();
-    std::fclose(file);
-    return bytes;
 }
 
 void WriteBytes(const std::string& path, const void* data, std::size_t size)

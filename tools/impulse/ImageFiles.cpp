@@ -350,50 +350,37 @@ bool ReadLibraryFile(const std::string& path, CInputFile& input, std::span<const
     return true;
 }
 
-const LibraryCodec kJpeg{
-    JpegMessage(JpegResult::Damaged),
-    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
-        JpegInfo jpeg;
-        std::string reason;
-        if (ReadJpegInfo(file, jpeg, reason) != JpegResult::Ok)
-            return false;
-        info = {jpeg.width, jpeg.height, jpeg.channels, 8};
-        return true;
-    },
-    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
-        return JpegMessage(DecodeJpeg(file, picture.samples, picture.metadata, reason, maxPixels));
-    },
-};
+// What each library's header says, in the common form.
+LibraryInfo InfoOf(const JpegInfo& info) { return {info.width, info.height, info.channels, 8}; }
+LibraryInfo InfoOf(const TiffInfo& info) { return {info.width, info.height, info.channels, info.depth}; }
+LibraryInfo InfoOf(const WebpInfo& info) { return {info.width, info.height, info.hasAlpha ? 4 : 3, 8}; }
 
-const LibraryCodec kTiff{
-    TiffMessage(TiffResult::Damaged),
-    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
-        TiffInfo tiff;
-        std::string reason;
-        if (ReadTiffInfo(file, tiff, reason) != TiffResult::Ok)
-            return false;
-        info = {tiff.width, tiff.height, tiff.channels, tiff.depth};
-        return true;
-    },
-    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
-        return TiffMessage(DecodeTiff(file, picture.samples, picture.metadata, reason, maxPixels));
-    },
-};
+// The reading of a codec whose calls all have the same shape: its header reader, its decoder
+// into samples and metadata, and its messages.
+template <class Info, class Result, Result (*ReadInfo)(std::span<const std::uint8_t>, Info&, std::string&),
+          Result (*Decode)(std::span<const std::uint8_t>, CSampleImage&, ImageMetadata&, std::string&, std::uint64_t),
+          const char* (*Message)(Result)>
+LibraryCodec CodecOf()
+{
+    return {
+        Message(Result::Damaged),
+        [](std::span<const std::uint8_t> file, LibraryInfo& info) {
+            Info read;
+            std::string reason;
+            if (ReadInfo(file, read, reason) != Result::Ok)
+                return false;
+            info = InfoOf(read);
+            return true;
+        },
+        [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
+            return Message(Decode(file, picture.samples, picture.metadata, reason, maxPixels));
+        },
+    };
+}
 
-const LibraryCodec kWebp{
-    WebpMessage(WebpResult::Damaged),
-    [](std::span<const std::uint8_t> file, LibraryInfo& info) {
-        WebpInfo webp;
-        std::string reason;
-        if (ReadWebpInfo(file, webp, reason) != WebpResult::Ok)
-            return false;
-        info = {webp.width, webp.height, webp.hasAlpha ? 4 : 3, 8};
-        return true;
-    },
-    [](std::span<const std::uint8_t> file, Picture& picture, std::string& reason, std::uint64_t maxPixels) {
-        return WebpMessage(DecodeWebp(file, picture.samples, picture.metadata, reason, maxPixels));
-    },
-};
+const LibraryCodec kJpeg = CodecOf<JpegInfo, JpegResult, ReadJpegInfo, DecodeJpeg, JpegMessage>();
+const LibraryCodec kTiff = CodecOf<TiffInfo, TiffResult, ReadTiffInfo, DecodeTiff, TiffMessage>();
+const LibraryCodec kWebp = CodecOf<WebpInfo, WebpResult, ReadWebpInfo, DecodeWebp, WebpMessage>();
 
 // Writes all of it to a stream the caller does not close.
 bool WriteToDescriptor(int fd, const std::uint8_t* data, std::size_t size, const std::string& path, Failure& failure)
