@@ -6,6 +6,7 @@
 #include "quelmar/filter/MedianSamples.h"
 #include "shared/parallel/CThreadPool.h"
 #include "tools/impulse/BatchReport.h"
+#include "tools/impulse/FileId.h"
 #include "tools/impulse/FileList.h"
 #include "tools/impulse/NoiseStart.h"
 
@@ -15,29 +16,12 @@
 #include <map>
 #include <new>
 #include <string_view>
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
 
 constexpr int kSuccess = 0;
 constexpr int kFailure = 1;
-
-struct FileId
-{
-    dev_t device;
-    ino_t inode;
-    auto operator<=>(const FileId&) const = default;
-};
-
-// The file a path leads to, after links; none when there is none.
-std::optional<FileId> IdOf(const std::string& path)
-{
-    struct stat st {};
-    if (::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
-}
 
 // What identifies the file a path leads to: device and inode where it exists, else the path.
 std::string Identity(const std::optional<FileId>& id, const std::string& path)

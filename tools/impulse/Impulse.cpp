@@ -3,6 +3,7 @@
 #include "shared/image/ImageMetrics.h"
 #include "tools/impulse/BatchRun.h"
 #include "tools/impulse/CommandLine.h"
+#include "tools/impulse/FileId.h"
 #include "tools/impulse/ImageFiles.h"
 
 #include <cerrno>
@@ -14,7 +15,6 @@
 #include <string>
 #include <vector>
 
-#include <sys/stat.h>
 #include <unistd.h>
 
 namespace {
@@ -77,27 +77,13 @@ std::string UnknownFormat(const Request& request, const std::string& out)
     return problem.append("); --format chooses one");
 }
 
-struct FileId
-{
-    dev_t device;
-    ino_t inode;
-};
-
-std::optional<FileId> IdOf(const std::string& path)
-{
-    struct stat st {};
-    if (path == kStandardStream || ::stat(path.c_str(), &st) != 0)
-        return std::nullopt;
-    return FileId{st.st_dev, st.st_ino};
-}
-
 // The input that OUT is, or leads to by a link; none when it is neither.
 const std::string* OverwrittenInput(const std::string& out, const std::vector<std::string>& inputs)
 {
     const std::optional<FileId> outId = IdOf(out);
     for (const auto& input : inputs) {
-        const std::optional<FileId> inputId = IdOf(input);
-        if (outId && inputId && outId->device == inputId->device && outId->inode == inputId->inode)
+        // "-" is standard input, whatever a file of that name is.
+        if (outId && input != kStandardStream && IdOf(input) == outId)
             return &input;
     }
     return nullptr;
