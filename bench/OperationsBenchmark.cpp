@@ -10,6 +10,7 @@
 // holds, and get a closing table of their own.
 #include "mottlix/noise/NoiseCorruption.h"
 #include "mottlix/noise/NoiseSamples.h"
+#include "quelmar/filter/ImpulseRestoration.h"
 #include "quelmar/filter/MedianFilter.h"
 #include "quelmar/filter/MedianSamples.h"
 #include "shared/image/RgbaImage.h"
@@ -40,6 +41,7 @@ constexpr Size kSizes[] = {{1000, 1000}, {4000, 3000}, {8000, 6000}};
 constexpr const char* kSizeNames[] = {"1 MP", "12 MP", "48 MP"};
 constexpr int kSizeCount = 3;
 constexpr int kTwelve = 1;
+constexpr int kRestoreLevels[] = {10, 50, 90};
 
 std::size_t PixelsOf(int size)
 {
@@ -386,6 +388,67 @@ void PrintRatios(const CTimingReporter& reporter)
     }
 }
 
+// The detection-based restoration at 12 megapixels on every thread, at 10, 50 and 90 per cent
+// noise over the filter's smooth picture; each run restores a fresh copy of the noisy picture,
+// copied outside the timing.
+void Restore(benchmark::State& state)
+{
+    const auto level = static_cast<std::int32_t>(state.range(0));
+    const auto [width, height] = kSizes[kTwelve];
+    CSampleImage clean;
+    CSampleImage noisy;
+    CSampleImage work;
+    if (!clean.Create(width, height, 4, 8) || !noisy.Create(width, height, 4, 8) || !work.Create(width, height, 4, 8)) {
+        state.SkipWithError("no memory for the pictures");
+        return;
+    }
+    for (std::int32_t y = 0; y < height; ++y)
+        for (std::int32_t x = 0; x < width; ++x) {
+            clean.View().SetSample(x, y, 0, static_cast<std::uint32_t>(8 + x * 240 / width));
+            clean.View().SetSample(x, y, 1, static_cast<std::uint32_t>(8 + y * 240 / height));
+            clean.View().SetSample(x, y, 2, static_cast<std::uint32_t>(8 + (x + y) / 31 % 240));
+            clean.View().SetSample(x, y, 3, 255);
+        }
+    CNoiseGenerator generator;
+    if (!CorruptSamples(clean.View(), noisy.View(), level, generator)) {
+        state.SkipWithError("no noise");
+        return;
+    }
+    const std::size_t bytes = noisy.View().stride * static_cast<std::size_t>(height);
+    const RestorationWork all{VectorKernel::Best, {&CThreadPool::Shared(), CThreadPool::Shared().Threads()}};
+    for (auto _ : state) {
+        state.PauseTiming();
+        std::memcpy(work.View().data, noisy.View().data, bytes);
+        state.ResumeTiming();
+        benchmark::DoNotOptimize(RestoreImpulses(work.View(), all));
+        benchmark::ClobberMemory();
+    }
+    CountPixels(state, PixelsOf(kTwelve));
+}
+
+// The restoration's times as multiples of one pass of the filter over the same size, every
+// thread.
+void PrintRestorationRatios(const CTimingReporter& reporter)
+{
+    const auto filter = reporter.times.find("FilterImage/size:" + std::to_string(kTwelve) + "/threads:" +
+                                            std::to_string(CThreadPool::Shared().Threads()) + "/real_time");
+    bool header = false;
+    for (const int level : kRestoreLevels) {
+        const auto found = reporter.times.find("RestoreImpulses12MP/level:" + std::to_string(level) + "/real_time");
+        if (found == reporter.times.end())
+            continue;
+        if (!header) {
+            std::printf("\nRestoration, 12 MP, all threads. Median ms [lowest..highest run]; x: time over one FilterImage pass's\n");
+            header = true;
+        }
+        const Spread s = SpreadOf(found->second);
+        char ratio[32] = "-";
+        if (filter != reporter.times.end())
+            std::snprintf(ratio, sizeof ratio, "%.1fx", s.median / SpreadOf(filter->second).median);
+        std::printf("%3d %%  %.2f [%.2f..%.2f] %s\n", level, s.median, s.low, s.high, ratio);
+    }
+}
+
 // The same for the other layouts: each operation's time as a multiple of the copy pass over the
 // same bytes, every thread.
 void PrintSampleRatios(const CTimingReporter& reporter)
@@ -447,6 +510,14 @@ BENCHMARK(CorruptForm<true>)->Name("CorruptImageReference12MP")->Unit(benchmark:
 BENCHMARK(CopySamples)->Apply(LayoutsAndSizes);
 BENCHMARK(FilterSamplesPass)->Name("FilterSamples")->Apply(LayoutsAndSizes);
 BENCHMARK(CorruptSamplesPass)->Name("CorruptSamples")->Apply(LayoutsAndSizes);
+BENCHMARK(Restore)
+    ->Name("RestoreImpulses12MP")
+    ->ArgName("level")
+    ->Arg(kRestoreLevels[0])
+    ->Arg(kRestoreLevels[1])
+    ->Arg(kRestoreLevels[2])
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
 
 int main(int argc, char** argv)
 {
@@ -457,6 +528,7 @@ int main(int argc, char** argv)
     benchmark::RunSpecifiedBenchmarks(&reporter);
     PrintRatios(reporter);
     PrintSampleRatios(reporter);
+    PrintRestorationRatios(reporter);
     benchmark::Shutdown();
     return 0;
 }

@@ -8,6 +8,7 @@
 #include "shared/image/BmpCodec.h"
 #include "shared/image/ImageMetrics.h"
 #include "shared/image/SampleImage.h"
+#include "shared/parallel/CThreadPool.h"
 
 #include <gtest/gtest.h>
 
@@ -115,6 +116,52 @@ TEST(Restoration, RestoresEveryLevelInBothNoiseModels)
     }
 }
 
+// The samples are the same whatever the kernel, the threads and the tiles, against the plain
+// kernel on one thread with the picture as one tile.
+TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
+{
+    CThreadPool pool(3);
+    const ThreadUse alone;
+    const ThreadUse shared{&pool, 3};
+    struct WorkCase
+    {
+        VectorKernel kernel;
+        bool pooled;
+        std::int32_t tile;
+    };
+    // Tiles smaller than the sweeps' reach, of one sample, of odd sizes, and one per picture.
+    constexpr WorkCase kWork[] = {
+        {VectorKernel::Best, true, 256}, {VectorKernel::Sse2, false, 7},  {VectorKernel::Avx2, true, 33},
+        {VectorKernel::Avx512, true, 1}, {VectorKernel::Avx2, false, 16}, {VectorKernel::Portable, true, 50},
+    };
+    struct Layout
+    {
+        int channels, depth;
+    };
+    for (const Layout layout : {Layout{3, 8}, Layout{2, 16}}) {
+        CSampleImage clean;
+        MakeScene(clean, 71, 53, layout.channels, layout.depth);
+        for (const Model model : {Model::Whole, Model::Channel}) {
+            for (const int level : {10, 50, 90}) {
+                CSampleImage noisy;
+                AddNoise(clean, noisy, level, model);
+                CSampleImage expected;
+                ASSERT_TRUE(expected.CreateCopy(noisy.View()));
+                ASSERT_TRUE(RestoreImpulses(expected.View(), RestorationWork{VectorKernel::Portable, alone, 1 << 20}));
+                for (const WorkCase& work : kWork) {
+                    SCOPED_TRACE(testing::Message() << layout.depth << "-bit, " << layout.channels << " channels, " << level
+                                                    << "%, kernel " << static_cast<int>(work.kernel) << ", tile " << work.tile
+                                                    << (work.pooled ? ", 3 threads" : ", 1 thread"));
+                    CSampleImage restored;
+                    ASSERT_TRUE(restored.CreateCopy(noisy.View()));
+                    ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{work.kernel, work.pooled ? shared : alone, work.tile}));
+                    EXPECT_EQ(ChangedPixels(expected, restored), 0u);
+                }
+            }
+        }
+    }
+}
+
 TEST(Restoration, ChangesOnlyImpulsesAndNeverAlpha)
 {
     CSampleImage clean;
@@ -214,6 +261,7 @@ TEST(Restoration, RefusesAViewItCannotWorkOn)
     bad = picture.View();
     bad.data = nullptr;
     EXPECT_FALSE(RestoreImpulses(bad));
+    EXPECT_FALSE(RestoreImpulses(picture.View(), RestorationWork{VectorKernel::Best, ThreadUse{}, 0}));
     // A picture of one pixel, all impulse: nothing to restore from, and nothing breaks.
     CSampleImage one;
     ASSERT_TRUE(one.Create(1, 1, 3, 16));
