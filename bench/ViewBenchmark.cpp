@@ -1,7 +1,8 @@
 // The view's redraw in the quelmar program's real window, 1024 x 768 device pixels of client
 // area: an 8000 x 6000 picture (48 megapixels) against one of the window's own size, the large
 // one also while it is dragged, and the large one sent whole to OpenGL as a contrast. Prints the
-// large-to-small ratio at the end. Needs a display: run it under xvfb-run.
+// large-to-small ratio at the end; then the large one fitted into the view and enlarged 32 times,
+// each against the small one at 1:1. Needs a display: run it under xvfb-run.
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWinApp.h"
 #include "shared/shell/CShellFrame.h"
@@ -60,6 +61,31 @@ void Redraw(benchmark::State& state)
         g_pFrame->View().DrawImage();
 }
 
+// The 48-megapixel picture fitted into the view (reduced by 8) and enlarged 32 times around the
+// view's centre: redraws of an unchanged picture, which draw what shows and nothing more.
+void ZoomedRedraw(benchmark::State& state)
+{
+    Show(8000, 6000);
+    CChildView& view = g_pFrame->View();
+    if (state.range(0) == 0)
+        view.ZoomToFit();
+    else
+        view.ZoomAround(CViewScale::Enlarged(static_cast<int>(state.range(0))), CPoint(kClientWidth / 2, kClientHeight / 2));
+    for (auto _ : state)
+        view.Redraw();
+    view.ZoomActualSize();
+}
+
+// A change of the 48-megapixel picture shown fitted: the reduction is made again, once.
+void FittedChange(benchmark::State& state)
+{
+    Show(8000, 6000);
+    g_pFrame->View().ZoomToFit();
+    for (auto _ : state)
+        g_pFrame->View().DrawImage();
+    g_pFrame->View().ZoomActualSize();
+}
+
 // A drag: every pointer move redraws the moved picture.
 void Drag(benchmark::State& state)
 {
@@ -95,6 +121,8 @@ void WholePictureRedraw(benchmark::State& state)
 }
 
 BENCHMARK(Redraw)->ArgNames({"width", "height"})->Args({kClientWidth, kClientHeight})->Args({8000, 6000})->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(ZoomedRedraw)->ArgName("enlarge")->Arg(0)->Arg(32)->Unit(benchmark::kMillisecond)->UseRealTime();
+BENCHMARK(FittedChange)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(Drag)->Unit(benchmark::kMillisecond)->UseRealTime();
 BENCHMARK(WholePictureRedraw)->Unit(benchmark::kMillisecond)->UseRealTime()->Iterations(5);
 
@@ -154,6 +182,13 @@ int main(int argc, char* argv[])
     if (small > 0 && large > 0)
         std::printf("\nRedraw of 8000 x 6000 against 1024 x 768 in a %d x %d view: %.2fx (target at most 1.5x)\n",
                     kClientWidth, kClientHeight, large / small);
+    const double fitted = reporter.times["ZoomedRedraw/enlarge:0/real_time"];
+    const double enlarged = reporter.times["ZoomedRedraw/enlarge:32/real_time"];
+    if (small > 0 && fitted > 0 && enlarged > 0)
+        std::printf("Redraw of 8000 x 6000 fitted (reduced by 8), then enlarged 32x, against 1024 x 768 at 1:1: %.2fx, %.2fx (target at most 1.5x)\n",
+                    fitted / small, enlarged / small);
+    if (const double change = reporter.times["FittedChange/real_time"]; change > 0)
+        std::printf("A change of the fitted 48-megapixel picture (its reduction made again): %.2f ms\n", change);
     if (const double drag = reporter.times["Drag/real_time"]; drag > 0)
         std::printf("Redraw while dragging the 48-megapixel picture: %.2f ms per pointer move\n", drag);
 

@@ -18,6 +18,7 @@ public:
     CRgbaImage m_imageShown;
 
     CRgbaImage& ShownImage() override { return m_imageShown; }
+    const CRgbaImage& OriginalImage() override { return m_imageOriginal; }
     void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:

@@ -1,10 +1,14 @@
 #include "platform/ui/AfxEventMessages.h"
 
+#include "platform/ui/AfxDisplay.h"
+#include "platform/ui/AfxKeyboard.h"
+
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ShellApi.h"
 
 #include <QDropEvent>
+#include <QGuiApplication>
 #include <QKeyEvent>
 #include <QMimeData>
 #include <QMouseEvent>
@@ -34,8 +38,14 @@ constexpr KeyPair kKeys[] = {
     {Qt::Key_Backspace, VK_BACK}, {Qt::Key_PageUp, VK_PRIOR},   {Qt::Key_PageDown, VK_NEXT},
     {Qt::Key_End, VK_END},        {Qt::Key_Home, VK_HOME},       {Qt::Key_Left, VK_LEFT},
     {Qt::Key_Up, VK_UP},          {Qt::Key_Right, VK_RIGHT},     {Qt::Key_Down, VK_DOWN},
-    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},
+    {Qt::Key_Insert, VK_INSERT},  {Qt::Key_Delete, VK_DELETE},   {Qt::Key_Plus, VK_OEM_PLUS},
+    {Qt::Key_Equal, VK_OEM_PLUS}, {Qt::Key_Minus, VK_OEM_MINUS}, {Qt::Key_Backslash, VK_OEM_5},
 };
+
+// Shift and Control as the key message being handled found them (the platform's own key state
+// is per message too); between key messages, as the toolkit last saw them.
+Qt::KeyboardModifiers g_keyModifiers;
+bool g_inKeyMessage = false;
 constexpr UINT kVirtKeyF1 = 0x70;
 constexpr int kFunctionKeys = 24;
 
@@ -174,10 +184,11 @@ bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
         args.message = WM_SETFOCUS;
         break;
     case QEvent::FocusIn:
+    case QEvent::FocusOut:
         // A window with a drawing surface takes the keyboard on its widget (CWnd::SetFocus).
         if (!onSurface && !(onWidget && wnd.GetSurface()))
             return false;
-        args.message = WM_SETFOCUS;
+        args.message = event.type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS;
         break;
     case QEvent::Expose:
         if (!onSurface || !wnd.GetSurface()->isExposed())
@@ -212,7 +223,15 @@ bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
             return false;
         const auto& wheel = static_cast<const QWheelEvent&>(event);
         args.nFlags = KeyFlags(wheel.buttons(), wheel.modifiers());
-        args.point = CPoint(DevicePixel(wheel.globalPosition().x(), ratio), DevicePixel(wheel.globalPosition().y(), ratio));
+        if (const auto* surface = qobject_cast<const QWindow*>(&source)) {
+            // The screen pixel under the pointer as GetWindowRect places the client area, so
+            // that a window can take its own origin and border away and have the client pixel
+            // at any display scale.
+            const QPoint origin = AfxDeviceOrigin(*surface);
+            args.point = CPoint(origin.x() + DevicePixel(wheel.position().x(), ratio), origin.y() + DevicePixel(wheel.position().y(), ratio));
+        } else {
+            args.point = CPoint(DevicePixel(wheel.globalPosition().x(), ratio), DevicePixel(wheel.globalPosition().y(), ratio));
+        }
         const QPoint angle = wheel.angleDelta();
         if (angle.y() != 0) {
             args.message = WM_MOUSEWHEEL;
@@ -227,17 +246,26 @@ bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
         }
         return false;
     }
-    case QEvent::KeyPress: {
+    case QEvent::KeyPress:
+    case QEvent::KeyRelease: {
         // A window with a drawing surface hears its keys on its widget, which holds Qt's focus
         // for it (CWnd::SetFocus); on the surface too, should the display ever focus it.
         const auto& key = static_cast<const QKeyEvent&>(event);
         args.nChar = AfxVirtualKeyOf(key.key());
-        if (args.nChar == 0)
+        // A held key repeats as presses only: its release comes once, when it is let go.
+        if (args.nChar == 0 || (event.type() == QEvent::KeyRelease && key.isAutoRepeat()))
             return false;
-        args.message = WM_KEYDOWN;
+        args.message = event.type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
         args.nRepCnt = 1;
         args.nFlags = key.isAutoRepeat() ? KF_REPEAT : 0;
-        break;
+        const Qt::KeyboardModifiers outer = g_keyModifiers;
+        const bool wasInKey = g_inKeyMessage;
+        g_keyModifiers = key.modifiers();
+        g_inKeyMessage = true;
+        wnd.WindowProc(args);
+        g_keyModifiers = outer;
+        g_inKeyMessage = wasInKey;
+        return false;
     }
     case QEvent::DragEnter:
     case QEvent::DragMove:
@@ -260,4 +288,16 @@ bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
     }
     wnd.WindowProc(args);
     return false;
+}
+
+SHORT GetKeyState(int nVirtKey)
+{
+    const Qt::KeyboardModifiers modifiers = g_inKeyMessage ? g_keyModifiers : QGuiApplication::keyboardModifiers();
+    bool down = false;
+    if (nVirtKey == VK_CONTROL)
+        down = modifiers.testFlag(Qt::ControlModifier);
+    else if (nVirtKey == VK_SHIFT)
+        down = modifiers.testFlag(Qt::ShiftModifier);
+    // Down is the sign bit, as the platform reports it.
+    return down ? static_cast<SHORT>(-0x8000) : SHORT{0};
 }

@@ -25,9 +25,11 @@ constexpr UINT WM_CREATE = 0x0001;
 constexpr UINT WM_DESTROY = 0x0002;
 constexpr UINT WM_SIZE = 0x0005;
 constexpr UINT WM_SETFOCUS = 0x0007;
+constexpr UINT WM_KILLFOCUS = 0x0008;
 constexpr UINT WM_PAINT = 0x000F;
 constexpr UINT WM_CLOSE = 0x0010;
 constexpr UINT WM_KEYDOWN = 0x0100;
+constexpr UINT WM_KEYUP = 0x0101;
 constexpr UINT WM_COMMAND = 0x0111;
 constexpr UINT WM_HSCROLL = 0x0114;
 constexpr UINT WM_MOUSEMOVE = 0x0200;
@@ -224,8 +226,10 @@ protected:                                               \
 #define ON_WM_MOUSEWHEEL() {WM_MOUSEWHEEL, 0, 0, &AfxThunkWheel<&ThisClass::OnMouseWheel>, nullptr},
 #define ON_WM_MOUSEHWHEEL() {WM_MOUSEHWHEEL, 0, 0, &AfxThunkHWheel<&ThisClass::OnMouseHWheel>, nullptr},
 #define ON_WM_KEYDOWN() {WM_KEYDOWN, 0, 0, &AfxThunkKey<&ThisClass::OnKeyDown>, nullptr},
+#define ON_WM_KEYUP() {WM_KEYUP, 0, 0, &AfxThunkKey<&ThisClass::OnKeyUp>, nullptr},
 #define ON_WM_DROPFILES() {WM_DROPFILES, 0, 0, &AfxThunkDrop<&ThisClass::OnDropFiles>, nullptr},
 #define ON_WM_SETFOCUS() {WM_SETFOCUS, 0, 0, &AfxThunkFocus<&ThisClass::OnSetFocus>, nullptr},
+#define ON_WM_KILLFOCUS() {WM_KILLFOCUS, 0, 0, &AfxThunkFocus<&ThisClass::OnKillFocus>, nullptr},
 #define ON_WM_HSCROLL() {WM_HSCROLL, 0, 0, &AfxThunkScroll<&ThisClass::OnHScroll>, nullptr},
 #define ON_COMMAND(id, memberFxn) {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), nullptr, &AfxThunkCommand<memberFxn>},
 #define ON_COMMAND_EX(id, memberFxn) {WM_COMMAND, CN_COMMAND, static_cast<UINT>(id), nullptr, &AfxThunkCommandEx<memberFxn>},

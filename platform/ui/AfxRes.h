@@ -84,3 +84,10 @@ constexpr WORD VK_DOWN = 0x28;
 constexpr WORD VK_INSERT = 0x2D;
 constexpr WORD VK_DELETE = 0x2E;
 constexpr WORD VK_F6 = 0x75;
+constexpr WORD VK_SHIFT = 0x10;
+constexpr WORD VK_CONTROL = 0x11;
+constexpr WORD VK_ADD = 0x6B;        // the keypad's plus
+constexpr WORD VK_SUBTRACT = 0x6D;   // the keypad's minus
+constexpr WORD VK_OEM_PLUS = 0xBB;   // the "=+" key
+constexpr WORD VK_OEM_MINUS = 0xBD;  // the "-_" key
+constexpr WORD VK_OEM_5 = 0xDC;      // the "\|" key

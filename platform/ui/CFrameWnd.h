@@ -29,6 +29,7 @@ public:
     // The status bar's message pane shows the prompt of command nID (the part of its string
     // before the line break; AFX_IDS_IDLEMESSAGE gives the idle text).
     void SetMessageText(UINT nID);
+    void SetMessageText(LPCTSTR lpszText);
 
     void OnMenuSelect(UINT nItemID, UINT nFlags, CMenu* pSysMenu) override;
     void OnIdleUpdateCmdUI() override;
@@ -52,5 +53,4 @@ protected:
 
 private:
     CControlBar* GetControlBar(UINT nID) const;
-    void SetMessageText(LPCTSTR lpszText);
 };

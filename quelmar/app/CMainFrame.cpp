@@ -22,6 +22,9 @@ void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
     // A refused file leaves the title and the view alone.
     if (!ReadFile(m_image, lpszPathName, lpszFileTitle))
         return;
+    // Without the memory for it the copy is left empty and the loaded picture cannot be shown
+    // later; nothing else suffers.
+    CopyImage(m_image, m_imageLoaded);
     UpdateTitle();
     m_wndView.DrawImage();
 }

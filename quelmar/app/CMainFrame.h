@@ -11,8 +11,11 @@ public:
     ~CMainFrame() override;
 
     CRgbaImage m_image;
+    // A copy of the picture as loaded, before any Filter pass: for the view alone.
+    CRgbaImage m_imageLoaded;
 
     CRgbaImage& ShownImage() override { return m_image; }
+    const CRgbaImage& OriginalImage() override { return m_imageLoaded; }
     void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:

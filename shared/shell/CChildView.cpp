@@ -1,12 +1,17 @@
 #include "shared/shell/CChildView.h"
 
+#include "platform/ui/AfxKeyboard.h"
+#include "platform/ui/AfxRes.h"
+#include "platform/ui/CFrameWnd.h"
 #include "platform/ui/CMenu.h"
 #include "platform/ui/CPaintDC.h"
 #include "platform/ui/CWinApp.h"
+#include "shared/image/ReducedImage.h"
 
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <new>
 
 namespace {
@@ -15,6 +20,9 @@ namespace {
 // default wheel setting scrolls three lines.
 constexpr long long kLineStep = 40;
 constexpr long long kWheelLines = 3;
+
+// Shown in the status bar while the picture as loaded is on view.
+constexpr LPCTSTR kOriginalPrompt = u"Original";
 
 }  // namespace
 
@@ -30,6 +38,8 @@ BEGIN_MESSAGE_MAP(CChildView, CWnd)
     ON_WM_MOUSEWHEEL()
     ON_WM_MOUSEHWHEEL()
     ON_WM_KEYDOWN()
+    ON_WM_KEYUP()
+    ON_WM_KILLFOCUS()
 END_MESSAGE_MAP()
 
 CChildView::CChildView() : m_crBackground(RGB(255, 245, 221)), m_hRC(nullptr), m_pDC(nullptr), m_pImage(nullptr)
@@ -114,7 +124,7 @@ void CChildView::OnSize(UINT nType, int cx, int cy)
 void CChildView::OnPaint()
 {
     CPaintDC dc(this);
-    DrawImage();
+    Redraw();
 }
 
 CPoint CChildView::RasterPosition(int clientWidth, int clientHeight, int imageWidth, int imageHeight)
@@ -140,14 +150,39 @@ CPoint CChildView::MaxScrollPosition(int clientWidth, int clientHeight, int imag
     return CPoint(static_cast<LONG>(std::max(0LL, right)), static_cast<LONG>(std::max(0LL, bottom)));
 }
 
+const CRgbaImage* CChildView::Shown() const
+{
+    return m_bOriginal && m_pOriginal && m_pOriginal->m_pData ? m_pOriginal : m_pImage;
+}
+
+long long CChildView::ScaledWidth() const
+{
+    const CRgbaImage* image = Shown();
+    return image ? m_scale.Scaled(image->m_nWidth) : 0;
+}
+
+long long CChildView::ScaledHeight() const
+{
+    const CRgbaImage* image = Shown();
+    return image ? m_scale.Scaled(image->m_nHeight) : 0;
+}
+
+// The scaled size goes through the same placement as a picture of that size at 1:1; a length
+// past what an int holds is held at it, still far past any client area.
+static int ClampedLength(long long length)
+{
+    return static_cast<int>(std::min<long long>(length, 0x3FFFFFFF));
+}
+
 CPoint CChildView::MaxScroll() const
 {
     // Without pixels there is nothing to move.
-    if (!m_pImage || !m_pImage->m_pData)
+    const CRgbaImage* image = Shown();
+    if (!image || !image->m_pData)
         return CPoint();
     CRect rect;
     GetClientRect(&rect);
-    return MaxScrollPosition(rect.Width(), rect.Height(), m_pImage->m_nWidth, m_pImage->m_nHeight);
+    return MaxScrollPosition(rect.Width(), rect.Height(), ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
 }
 
 CPoint CChildView::GetScrollPosition() const
@@ -160,6 +195,8 @@ void CChildView::ResetScroll()
 {
     m_ptScroll = CPoint();
     m_bDragging = false;
+    m_scale = CViewScale();
+    m_nWheelZoom = 0;
 }
 
 void CChildView::ScrollTo(long long x, long long y)
@@ -170,7 +207,7 @@ void CChildView::ScrollTo(long long x, long long y)
     if (target == GetScrollPosition())
         return;
     m_ptScroll = target;
-    DrawImage();
+    Redraw();
 }
 
 void CChildView::UpdateCursor(const CPoint& maxScroll)
@@ -183,7 +220,31 @@ void CChildView::UpdateCursor(const CPoint& maxScroll)
 
 void CChildView::DrawImage()
 {
-    if (!m_pImage)
+    // The picture may have changed: what was made from it is made again when next needed.
+    for (Reduction& reduction : m_reductions)
+        reduction.source = nullptr;
+    Redraw();
+}
+
+const CRgbaImage* CChildView::Reduced(const CRgbaImage& image)
+{
+    Reduction& reduction = m_reductions[&image == m_pOriginal ? 1 : 0];
+    const int factor = m_scale.Reduction();
+    if (reduction.source == &image && reduction.factor == factor)
+        return &reduction.image;
+    reduction.source = nullptr;
+    const auto pixels = static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight);
+    if (!ReduceImage(image, factor, reduction.image, ThreadUse::ForPicture(pixels)))
+        return nullptr;
+    reduction.source = &image;
+    reduction.factor = factor;
+    return &reduction.image;
+}
+
+void CChildView::Redraw()
+{
+    const CRgbaImage* image = Shown();
+    if (!image)
         return;
     if (!wglMakeCurrent(m_pDC ? m_pDC->GetSafeHdc() : nullptr, m_hRC))
         return;
@@ -202,10 +263,13 @@ void CChildView::DrawImage()
 
     // Only what falls inside the client area goes to OpenGL: the rows and columns of the picture
     // that show, read out of the whole picture in place. The screen is the same as if the
-    // whole picture were drawn at its position.
-    const long long width = m_pImage->m_nWidth;
-    const long long height = m_pImage->m_nHeight;
-    const CPoint raster = RasterPosition(clientWidth, clientHeight, m_pImage->m_nWidth, m_pImage->m_nHeight);
+    // whole picture were drawn at its position. Reduced, the picture drawn is its reduction;
+    // enlarged, each pixel is drawn as a square of device pixels.
+    const CRgbaImage* drawn = image->m_pData && m_scale.Reduction() > 1 ? Reduced(*image) : image;
+    const int enlarge = m_scale.Enlargement();
+    const long long width = ScaledWidth();
+    const long long height = ScaledHeight();
+    const CPoint raster = RasterPosition(clientWidth, clientHeight, ClampedLength(width), ClampedLength(height));
     const CPoint limit = MaxScroll();
     const long long left = static_cast<long long>(raster.x) - std::min(m_ptScroll.x, limit.x);
     const long long top = static_cast<long long>(raster.y) + std::min(m_ptScroll.y, limit.y);
@@ -213,19 +277,98 @@ void CChildView::DrawImage()
     const long long endColumn = std::min(width, clientWidth - left);
     const long long firstRow = std::max(0LL, top - clientHeight);
     const long long endRow = std::min(height, top);
-    // Unmoved, this is the picture's own raster position, which always lies inside the client area.
-    glRasterPos2i(static_cast<GLint>(left + firstColumn), static_cast<GLint>(top - firstRow));
-    if (m_pImage->m_pData && endColumn > firstColumn && endRow > firstRow) {
-        glPixelStorei(GL_UNPACK_ROW_LENGTH, m_pImage->m_nWidth);
-        glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
-        glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
-        glDrawPixels(static_cast<GLsizei>(endColumn - firstColumn), static_cast<GLsizei>(endRow - firstRow), GL_RGBA,
-                     GL_UNSIGNED_BYTE, m_pImage->m_pData);
+    if (enlarge == 1) {
+        // Unmoved, this is the picture's own raster position, which always lies inside the
+        // client area.
+        glRasterPos2i(static_cast<GLint>(left + firstColumn), static_cast<GLint>(top - firstRow));
+        if (drawn && drawn->m_pData && endColumn > firstColumn && endRow > firstRow) {
+            glPixelStorei(GL_UNPACK_ROW_LENGTH, drawn->m_nWidth);
+            glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(firstColumn));
+            glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(firstRow));
+            glDrawPixels(static_cast<GLsizei>(endColumn - firstColumn), static_cast<GLsizei>(endRow - firstRow), GL_RGBA,
+                         GL_UNSIGNED_BYTE, drawn->m_pData);
+        }
+    } else if (drawn->m_pData && endColumn > firstColumn && endRow > firstRow) {
+        // The image pixels whose squares show, the first and last perhaps in part.
+        const long long column = firstColumn / enlarge;
+        const long long endImageColumn = (endColumn + enlarge - 1) / enlarge;
+        const long long row = firstRow / enlarge;
+        const long long endImageRow = (endRow + enlarge - 1) / enlarge;
+        // A raster position outside the client area would be invalid: it is set inside, then
+        // moved by an empty bitmap, which moves it anywhere.
+        glRasterPos2i(0, 0);
+        glBitmap(0, 0, 0.0f, 0.0f, static_cast<GLfloat>(left + column * enlarge), static_cast<GLfloat>(top - row * enlarge), nullptr);
+        glPixelZoom(static_cast<GLfloat>(enlarge), -static_cast<GLfloat>(enlarge));
+        glPixelStorei(GL_UNPACK_ROW_LENGTH, drawn->m_nWidth);
+        glPixelStorei(GL_UNPACK_SKIP_PIXELS, static_cast<GLint>(column));
+        glPixelStorei(GL_UNPACK_SKIP_ROWS, static_cast<GLint>(row));
+        glDrawPixels(static_cast<GLsizei>(endImageColumn - column), static_cast<GLsizei>(endImageRow - row), GL_RGBA,
+                     GL_UNSIGNED_BYTE, drawn->m_pData);
+        glPixelZoom(1.0f, -1.0f);
     }
     UpdateCursor(limit);
 
     glFinish();
     SwapBuffers(hdc);
+}
+
+void CChildView::ZoomAround(CViewScale scale, CPoint anchor)
+{
+    CRect rect;
+    GetClientRect(&rect);
+    const int clientWidth = rect.Width();
+    const int clientHeight = rect.Height();
+    // The image point under the anchor, from the picture's top-left corner now.
+    const CPoint raster = RasterPosition(clientWidth, clientHeight, ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
+    const CPoint scroll = GetScrollPosition();
+    const double before = m_scale.Factor();
+    const double u = (anchor.x - (static_cast<double>(raster.x) - scroll.x)) / before;
+    const double v = (anchor.y - (static_cast<double>(clientHeight) - raster.y - scroll.y)) / before;
+    m_scale = scale;
+    // The same point under the anchor at the new scale, as far as the edges allow.
+    const CPoint next = RasterPosition(clientWidth, clientHeight, ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
+    const double after = m_scale.Factor();
+    const double x = next.x - (anchor.x - u * after);
+    const double y = static_cast<double>(clientHeight) - next.y - (anchor.y - v * after);
+    const CPoint limit = MaxScroll();
+    m_ptScroll = CPoint(static_cast<LONG>(std::clamp(std::llround(x), 0LL, static_cast<long long>(limit.x))),
+                        static_cast<LONG>(std::clamp(std::llround(y), 0LL, static_cast<long long>(limit.y))));
+    Redraw();
+}
+
+void CChildView::ZoomActualSize()
+{
+    m_scale = CViewScale();
+    m_ptScroll = CPoint();
+    Redraw();
+}
+
+void CChildView::ZoomToFit()
+{
+    const CRgbaImage* image = Shown();
+    if (!image || !image->m_pData)
+        return;
+    CRect rect;
+    GetClientRect(&rect);
+    m_scale = CViewScale::Fit(rect.Width(), rect.Height(), image->m_nWidth, image->m_nHeight);
+    m_ptScroll = CPoint();
+    Redraw();
+}
+
+void CChildView::ShowOriginal(bool show)
+{
+    if (show && (!m_pOriginal || !m_pOriginal->m_pData))
+        return;
+    if (show == m_bOriginal)
+        return;
+    m_bOriginal = show;
+    if (auto* frame = dynamic_cast<CFrameWnd*>(AfxGetMainWnd())) {
+        if (show)
+            frame->SetMessageText(kOriginalPrompt);
+        else
+            frame->SetMessageText(AFX_IDS_IDLEMESSAGE);
+    }
+    Redraw();
 }
 
 void CChildView::OnRButtonDown(UINT nFlags, CPoint point)
@@ -285,6 +428,24 @@ void CChildView::OnLButtonUp(UINT nFlags, CPoint point)
 BOOL CChildView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
 {
     CWnd::OnMouseWheel(nFlags, zDelta, pt);
+    if (nFlags & MK_CONTROL) {
+        // A step a notch, around the image point under the pointer (pt is on the screen).
+        m_nWheelZoom += zDelta;
+        CViewScale scale = m_scale;
+        for (; m_nWheelZoom >= WHEEL_DELTA; m_nWheelZoom -= WHEEL_DELTA)
+            scale = scale.Larger();
+        for (; m_nWheelZoom <= -WHEEL_DELTA; m_nWheelZoom += WHEEL_DELTA)
+            scale = scale.Smaller();
+        if (scale != m_scale) {
+            CRect window;
+            CRect client;
+            GetWindowRect(&window);
+            GetClientRect(&client);
+            const int border = (window.Width() - client.Width()) / 2;
+            ZoomAround(scale, CPoint(pt.x - window.left - border, pt.y - window.top - border));
+        }
+        return TRUE;
+    }
     // Turned away from the user the wheel moves the view up, with Shift to the left.
     const long long step = -static_cast<long long>(zDelta) * kWheelLines * kLineStep / WHEEL_DELTA;
     if (nFlags & MK_SHIFT)
@@ -308,7 +469,31 @@ void CChildView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     // A page keeps one step of the last one in view.
     const long long page = std::max(kLineStep, static_cast<long long>(rect.Height()) - kLineStep);
     const CPoint limit = MaxScroll();
+    if (GetKeyState(VK_CONTROL) < 0) {
+        const CPoint centre(rect.Width() / 2, rect.Height() / 2);
+        switch (nChar) {
+        case VK_OEM_PLUS:
+        case VK_ADD:
+            ZoomAround(m_scale.Larger(), centre);
+            return;
+        case VK_OEM_MINUS:
+        case VK_SUBTRACT:
+            ZoomAround(m_scale.Smaller(), centre);
+            return;
+        case '0':
+            ZoomActualSize();
+            return;
+        case '9':
+            ZoomToFit();
+            return;
+        default:
+            break;
+        }
+    }
     switch (nChar) {
+    case VK_OEM_5:
+        ShowOriginal(true);
+        break;
     case VK_LEFT:
         ScrollBy(-kLineStep, 0);
         break;
@@ -336,6 +521,18 @@ void CChildView::OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags)
     default:
         break;
     }
+}
+
+void CChildView::OnKeyUp(UINT nChar, UINT, UINT)
+{
+    if (nChar == VK_OEM_5)
+        ShowOriginal(false);
+}
+
+void CChildView::OnKillFocus(CWnd*)
+{
+    // The key's release goes elsewhere once the view has lost the keyboard.
+    ShowOriginal(false);
 }
 
 void CChildView::OnDestroy()

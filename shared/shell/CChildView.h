@@ -2,13 +2,17 @@
 // The view that fills the main frame's client area: an OpenGL window that clears to a
 // background colour and draws one image at its natural size, centred, top row uppermost, one
 // device pixel per image pixel. A right-button press opens the main menu's "&Set" popup.
-// A picture wider or taller than the view can be moved, still at 1:1, in each direction where it
-// does not fit: dragged with the left button, by the wheel (Shift+wheel across), the arrow keys,
-// Page Up/Down and Home/End; it never moves past its edges.
+// A picture wider or taller than the view can be moved in each direction where it does not fit:
+// dragged with the left button, by the wheel (Shift+wheel across), the arrow keys, Page Up/Down
+// and Home/End; it never moves past its edges.
+// It can be enlarged and reduced: Ctrl+wheel around the pointer, Ctrl+Plus and Ctrl+Minus around
+// the view's centre, Ctrl+0 back to 1:1 and the first placement, Ctrl+9 the whole picture. While
+// backslash is held the view shows the picture as loaded instead, at the same scale and place.
 
 #include "platform/ui/CClientDC.h"
 #include "platform/ui/CWnd.h"
 #include "shared/image/RgbaImage.h"
+#include "shared/shell/ViewScale.h"
 
 class CChildView : public CWnd
 {
@@ -24,11 +28,28 @@ protected:
 
 public:
     CRgbaImage* m_pImage;     // not owned; set once by the frame
+    // The picture as loaded, shown while backslash is held; not owned, set once by the frame.
+    const CRgbaImage* m_pOriginal = nullptr;
 
-    // Redraws the whole client area now; nothing before m_pImage is set.
+    // Redraws the whole client area now; nothing before m_pImage is set. The picture may have
+    // changed since the last draw.
     void DrawImage();
-    // A new picture came: it shows from its first placement. Does not draw.
+    // A new picture came: it shows at 1:1 from its first placement. Does not draw.
     void ResetScroll();
+
+    // Draws again, the picture unchanged since the last draw: what was prepared for it at this
+    // scale (a reduction) serves again, as for a paint.
+    void Redraw();
+
+    CViewScale GetScale() const { return m_scale; }
+    // Shows the picture at `scale`, keeping the image point under the client pixel `anchor`
+    // (top-left origin) where it is, and draws.
+    void ZoomAround(CViewScale scale, CPoint anchor);
+    // 1:1 at the first placement; the whole picture, centred. Both draw.
+    void ZoomActualSize();
+    void ZoomToFit();
+    // Whether the picture as loaded is showing in place of the current one.
+    bool ShowingOriginal() const { return m_bOriginal; }
     // How far the picture has been moved from its first placement: the view looks x device
     // pixels further right and y further down. Always within MaxScrollPosition.
     CPoint GetScrollPosition() const;
@@ -56,11 +77,21 @@ protected:
     afx_msg BOOL OnMouseWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnMouseHWheel(UINT nFlags, short zDelta, CPoint pt);
     afx_msg void OnKeyDown(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKeyUp(UINT nChar, UINT nRepCnt, UINT nFlags);
+    afx_msg void OnKillFocus(CWnd* pNewWnd);
 
     BOOL InitOpenGL();
     BOOL SetupPixelFormat();
 
 private:
+    // The picture being shown: the current one, or the one as loaded while backslash is held.
+    const CRgbaImage* Shown() const;
+    // Its size in device pixels at the current scale.
+    long long ScaledWidth() const;
+    long long ScaledHeight() const;
+    // The reduction of `image` at the current scale, made when the picture or the scale changed.
+    const CRgbaImage* Reduced(const CRgbaImage& image);
+    void ShowOriginal(bool show);
     // The picture's farthest position in the current client area; 0, 0 without pixels.
     CPoint MaxScroll() const;
     // Moves the picture so that the view looks at (x, y), kept within its edges, and draws when
@@ -74,6 +105,17 @@ private:
     bool m_bDragging = false;
     CPoint m_ptDragStart;    // where the drag began, client pixels
     CPoint m_ptDragScroll;   // the position then
+    CViewScale m_scale;
+    bool m_bOriginal = false;
+    int m_nWheelZoom = 0;    // wheel turned with Ctrl, in parts of a notch not yet used
+    // Reductions made for the current scale, of the current picture and of the one as loaded.
+    struct Reduction
+    {
+        const CRgbaImage* source = nullptr;
+        int factor = 0;
+        CRgbaImage image;
+    };
+    Reduction m_reductions[2];
 
     DECLARE_MESSAGE_MAP()
 };

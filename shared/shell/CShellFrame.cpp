@@ -95,6 +95,7 @@ int CShellFrame::OnCreate(LPCREATESTRUCT lpCreateStruct)
     DockControlBar(&m_wndToolBar);
 
     m_wndView.m_pImage = &ShownImage();
+    m_wndView.m_pOriginal = &OriginalImage();
 
     // A missing icon leaves the window without one.
     SetIcon(AfxGetApp()->LoadIcon(IDR_MAINFRAME), TRUE);

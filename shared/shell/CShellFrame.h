@@ -27,6 +27,8 @@ public:
 
     // The image that the view shows and Save writes.
     virtual CRgbaImage& ShownImage() = 0;
+    // The picture as it was loaded, which the view shows while backslash is held.
+    virtual const CRgbaImage& OriginalImage() = 0;
     // Loads the file as Load does once its dialog has given the path and the file title, from
     // the command line or a drop as well (title: AfxGetFileTitle of the path): the reader's
     // messages on refusal, the same title and state afterwards.

@@ -232,6 +232,28 @@ TEST_F(CorruptionTest, CorruptionKeepsThePictureWhereItWasMoved)
     EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
 }
 
+TEST_F(CorruptionTest, CorruptionKeepsTheScale)
+{
+    SetClientSize(200, 150);
+    CRgbaImage picture;
+    LoadRandom(picture, 500, 400, 8);
+    PressKey(Qt::Key_Minus, Qt::ControlModifier);
+    PressKey(Qt::Key_End);
+    const CViewScale scale = frame->View().GetScale();
+    const CPoint moved = frame->View().GetScrollPosition();
+    ASSERT_EQ(scale, CViewScale::Reduced(2));
+    ASSERT_GT(moved.x, 0);
+
+    CNoiseGenerator generator = CNoiseGenerator::Program();
+    CRgbaImage expected;
+    ExpectCorruption(50, generator, expected);
+    CorruptAt(50);
+    EXPECT_EQ(frame->View().GetScale(), scale);
+    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+    // The reduction is made again from the new picture, not kept from the old.
+    EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+}
+
 // Bytes of address space the process has mapped.
 std::uint64_t MappedBytes()
 {

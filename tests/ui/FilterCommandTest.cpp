@@ -48,4 +48,25 @@ TEST_F(CommandTest, FilterKeepsThePictureWhereItWasMoved)
     EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
 }
 
+TEST_F(CommandTest, FilterKeepsTheScale)
+{
+    SetClientSize(200, 150);
+    CRgbaImage expected;
+    MakeRandom(expected, 90, 70, 13);
+    Load(WriteBmp("small.bmp", expected));
+    PressKey(Qt::Key_Plus, Qt::ControlModifier);
+    PressKey(Qt::Key_Plus, Qt::ControlModifier);
+    PressKey(Qt::Key_End);
+    const CViewScale scale = frame->View().GetScale();
+    const CPoint moved = frame->View().GetScrollPosition();
+    ASSERT_EQ(scale, CViewScale::Enlarged(3));
+    ASSERT_GT(moved.x, 0);
+
+    ASSERT_TRUE(FilterImage(expected));
+    Command(ID_SET_FILTER);
+    EXPECT_EQ(frame->View().GetScale(), scale);
+    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+    EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+}
+
 }  // namespace

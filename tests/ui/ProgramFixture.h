@@ -9,6 +9,7 @@
 #include "platform/ui/CWinApp.h"
 #include "shared/resources/Resource.h"
 #include "shared/shell/CShellFrame.h"
+#include "shared/image/ReducedImage.h"
 #include "tests/support/TestFiles.h"
 #include "tests/ui/ScriptedPresenter.h"
 #include "tests/ui/WindowWait.h"
@@ -155,7 +156,7 @@ protected:
 
     // Presses a key as the keyboard does: into the active main window, where Qt hands it to the
     // widget it has focused.
-    void PressKey(Qt::Key key)
+    void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
         if (!Window()->isActiveWindow()) {
             Window()->activateWindow();
@@ -163,7 +164,7 @@ protected:
         }
         QWidget* focus = QApplication::focusWidget();
         ASSERT_NE(focus, nullptr);
-        QTest::keyClick(focus, key);
+        QTest::keyClick(focus, key, modifiers);
     }
 
     // Runs a command as a menu item, a toolbar button or the popup does: only while enabled.
@@ -248,6 +249,24 @@ protected:
             }
         }
         return wrong;
+    }
+
+    // Client pixels that are not `image` as the view shows it now: at its scale (each pixel a
+    // square, or the means of squares) and position, on the first background.
+    std::size_t MisdrawnAtScale(const CRgbaImage& image)
+    {
+        const CViewScale scale = frame->View().GetScale();
+        CRgbaImage scaled;
+        if (scale.Reduction() > 1) {
+            EXPECT_TRUE(ReduceImage(image, scale.Reduction(), scaled));
+        } else {
+            const int n = scale.Enlargement();
+            EXPECT_TRUE(scaled.Create(image.m_nWidth * n, image.m_nHeight * n));
+            for (int y = 0; y < scaled.m_nHeight; ++y)
+                for (int x = 0; x < scaled.m_nWidth; ++x)
+                    scaled.m_pData[y * scaled.m_nWidth + x] = image.m_pData[(y / n) * image.m_nWidth + x / n];
+        }
+        return WrongPixels(ReadClient(), scaled, RGB(255, 245, 221), frame->View().GetScrollPosition());
     }
 
     CShellFrame* frame = nullptr;

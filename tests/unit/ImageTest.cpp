@@ -1,9 +1,12 @@
+#include "shared/image/ReducedImage.h"
 #include "shared/image/RgbaImage.h"
 #include "shared/image/VectorKernel.h"
+#include "shared/parallel/CThreadPool.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <climits>
 
 TEST(RgbaImage, StartsEmptyWithOpaqueAlpha)
@@ -118,4 +121,39 @@ TEST(VectorKernel, NeverResolvesToAKernelTheLibraryLacks)
     EXPECT_EQ(ResolveKernel(VectorKernel::Portable, true, true), VectorKernel::Portable);
     // AVX2 asked of a library with both kernels is never widened to AVX-512.
     EXPECT_NE(ResolveKernel(VectorKernel::Avx2, true, true), VectorKernel::Avx512);
+}
+
+// Each reduced pixel is the rounded mean of its square, a cut-short square's of what is there.
+TEST(ReducedImage, EachPixelIsTheMeanOfItsSquare)
+{
+    CRgbaImage picture;
+    ASSERT_TRUE(picture.Create(5, 3));
+    for (std::uint32_t i = 0; i < 15; ++i)
+        picture.m_pData[i] = (i * 17) | ((255 - i * 17) << 8) | ((i % 2) * 255u << 16) | (0xFFu << 24);
+    const auto mean = [&](int x0, int y0, int factor, int channel) {
+        unsigned sum = 0, count = 0;
+        for (int y = y0; y < std::min(3, y0 + factor); ++y)
+            for (int x = x0; x < std::min(5, x0 + factor); ++x, ++count)
+                sum += (picture.m_pData[y * 5 + x] >> (8 * channel)) & 0xFF;
+        return (sum + count / 2) / count;
+    };
+    CThreadPool pool(3);
+    for (const int factor : {1, 2, 3, 4, 6}) {
+        for (const bool pooled : {false, true}) {
+            SCOPED_TRACE(testing::Message() << "factor " << factor << (pooled ? ", pool" : ""));
+            CRgbaImage reduced;
+            ASSERT_TRUE(ReduceImage(picture, factor, reduced, pooled ? ThreadUse{&pool, 3} : ThreadUse{}));
+            ASSERT_EQ(reduced.m_nWidth, (5 + factor - 1) / factor);
+            ASSERT_EQ(reduced.m_nHeight, (3 + factor - 1) / factor);
+            for (int y = 0; y < reduced.m_nHeight; ++y)
+                for (int x = 0; x < reduced.m_nWidth; ++x)
+                    for (int c = 0; c < 4; ++c)
+                        EXPECT_EQ((reduced.m_pData[y * reduced.m_nWidth + x] >> (8 * c)) & 0xFF, mean(x * factor, y * factor, factor, c))
+                            << x << "," << y << " channel " << c;
+        }
+    }
+    CRgbaImage empty;
+    CRgbaImage target;
+    EXPECT_FALSE(ReduceImage(empty, 2, target));
+    EXPECT_FALSE(ReduceImage(picture, 0, target));
 }
