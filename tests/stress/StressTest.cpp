@@ -85,10 +85,9 @@ TEST(Stress, PicturesLargerThanMemoryAreRefusedCleanly)
     const Case cases[] = {{46000, 31000, "Cannot allocate memory for an image!"}, {14000, 14000, nullptr}};
     for (const auto& c : cases) {
         SCOPED_TRACE(testing::Message() << c.width << " x " << c.height);
-        BmpBuilder b(c.width, c.height);
-        b.pixels = {1, 2, 3};  // the rest of the file is a hole of zeros
-        WriteAll(dir.Path("huge.bmp"), b.Build());
-        EXPECT_EQ(::truncate(dir.Path("huge.bmp").c_str(), static_cast<off_t>(54 + std::uint64_t{b.sizeImage})), 0);
+        BmpBuilder b = BmpBuilder::Sparse(c.width, c.height);
+        b.pixels = {1, 2, 3};
+        ASSERT_TRUE(b.WriteSparse(dir.Path("huge.bmp")));
         const int result = WithAddressSpace((std::uint64_t{5} << 30) / 4, [&] {  // 1.25 GiB
             RecordingMessages messages;
             CRgbaImage image;

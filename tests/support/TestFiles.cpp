@@ -9,6 +9,8 @@
 #include <iterator>
 #include <random>
 
+#include <unistd.h>
+
 TempDir::TempDir()
 {
     std::string pattern = (std::filesystem::temp_directory_path() / "impulse-test-XXXXXX").string();
@@ -36,15 +38,31 @@ void WriteAll(const std::string& path, const Bytes& bytes)
     out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
 }
 
-BmpBuilder::BmpBuilder(std::int32_t w, std::int32_t h) : width(w), height(h)
+BmpBuilder::BmpBuilder(std::int32_t w, std::int32_t h) : BmpBuilder(w, h, true) {}
+
+BmpBuilder BmpBuilder::Sparse(std::int32_t w, std::int32_t h)
+{
+    return BmpBuilder(w, h, false);
+}
+
+BmpBuilder::BmpBuilder(std::int32_t w, std::int32_t h, bool generate) : width(w), height(h)
 {
     const std::uint32_t rows = static_cast<std::uint32_t>(h < 0 ? -static_cast<std::int64_t>(h) : h);
     const std::uint32_t stride = (3 * static_cast<std::uint32_t>(w > 0 ? w : 0) + 3) / 4 * 4;
     sizeImage = stride * rows;
-    pixels.resize(sizeImage);
-    for (std::size_t i = 0; i < pixels.size(); ++i)
-        pixels[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    if (generate) {
+        pixels.resize(sizeImage);
+        for (std::size_t i = 0; i < pixels.size(); ++i)
+            pixels[i] = static_cast<std::uint8_t>(i * 7 + 3);
+    }
     fileSize = 54 + sizeImage;
+}
+
+bool BmpBuilder::WriteSparse(const std::string& path) const
+{
+    WriteAll(path, Build());
+    const std::uint64_t full = std::max<std::uint64_t>(std::uint64_t{54} + sizeImage, std::filesystem::file_size(path));
+    return ::truncate(path.c_str(), static_cast<off_t>(full)) == 0;
 }
 
 Bytes BmpBuilder::Build() const

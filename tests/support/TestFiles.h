@@ -36,6 +36,8 @@ void WriteAll(const std::string& path, const Bytes& bytes);
 struct BmpBuilder
 {
     BmpBuilder(std::int32_t width, std::int32_t height);
+    // The same headers without pixel bytes, for WriteSparse: no memory for a large picture.
+    static BmpBuilder Sparse(std::int32_t width, std::int32_t height);
 
     std::uint16_t type = 0x4D42;
     std::uint32_t fileSize;     // bfSize
@@ -50,6 +52,12 @@ struct BmpBuilder
     Bytes pixels;               // everything after the headers (and after any header extension)
 
     Bytes Build() const;
+    // Writes the headers and `pixels`, then lengthens the file to the headers and sizeImage
+    // bytes with a hole of zeros, which takes neither disk nor memory. False if it cannot.
+    bool WriteSparse(const std::string& path) const;
+
+private:
+    BmpBuilder(std::int32_t width, std::int32_t height, bool generate);
 };
 
 // Stored row bytes for a picture given top row first: bottom-up, or top-down when topDown,

@@ -277,10 +277,9 @@ TEST_F(CorruptionTest, AShownCopyThatCannotBeHadIsToldAndLeavesSaveAndCorruption
     // while a second pixel array does not fit beside the first once the file's buffer is gone.
     constexpr std::int32_t width = 8192, height = 4096;
     constexpr std::uint64_t pixels = std::uint64_t{width} * height * 4;
-    BmpBuilder big(width, height);
-    big.pixels = {1, 2, 3};  // the rest of the file is a hole of zeros
-    WriteAll(dir.Path("big.bmp"), big.Build());
-    ASSERT_EQ(::truncate(dir.Path("big.bmp").c_str(), static_cast<off_t>(54 + std::uint64_t{big.sizeImage})), 0);
+    BmpBuilder big = BmpBuilder::Sparse(width, height);
+    big.pixels = {1, 2, 3};
+    ASSERT_TRUE(big.WriteSparse(dir.Path("big.bmp")));
 
     rlimit previous{};
     ASSERT_EQ(::getrlimit(RLIMIT_AS, &previous), 0);
