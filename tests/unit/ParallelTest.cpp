@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <csignal>
 #include <latch>
 #include <mutex>
@@ -78,6 +79,33 @@ TEST(ThreadPool, TheCallerTakesPartAndOneThreadMeansTheCallerAlone)
     std::set<std::thread::id> ids;
     single.Run(20, 4, [&](std::size_t) { ids.insert(std::this_thread::get_id()); });
     EXPECT_EQ(ids, std::set<std::thread::id>{caller});
+}
+
+// The workers do run tasks: as many tasks as threads, each waiting for all the others to
+// start, can finish only if every one of them is on a thread of its own at once. A pool that
+// left the work to its caller would leave the first task waiting (the wait has a deadline, so
+// the test fails rather than hangs).
+TEST(ThreadPool, AsManyTasksAsThreadsRunAtOnceOnDifferentThreads)
+{
+    for (const unsigned threads : {2u, 4u}) {
+        CThreadPool pool(threads);
+        ASSERT_EQ(pool.Threads(), threads);
+        std::mutex mutex;
+        std::condition_variable arrived;
+        unsigned waiting = 0;
+        std::set<std::thread::id> ids;
+        std::atomic<int> met{0};
+        pool.Run(threads, threads, [&](std::size_t) {
+            std::unique_lock lock(mutex);
+            ids.insert(std::this_thread::get_id());
+            ++waiting;
+            arrived.notify_all();
+            if (arrived.wait_for(lock, std::chrono::seconds(20), [&] { return waiting == threads; }))
+                ++met;
+        });
+        EXPECT_EQ(met.load(), static_cast<int>(threads));
+        EXPECT_EQ(ids.size(), threads);
+    }
 }
 
 // Calls that nest (a task that runs tasks of its own) and callers on several threads share the
