@@ -21,36 +21,25 @@ Extent ExtentOf(const CRgbaImage& image)
     return {static_cast<std::size_t>(image.m_nWidth), static_cast<std::size_t>(image.m_nHeight)};
 }
 
-#if defined(MOTTLIX_NOISE_AVX2)
-constexpr bool kAvx2Built = true;
-#else
-constexpr bool kAvx2Built = false;
-#endif
-#if defined(MOTTLIX_NOISE_AVX512)
-constexpr bool kAvx512Built = true;
-#else
-constexpr bool kAvx512Built = false;
-#endif
-
-CorruptRunFn RunKernel(NoiseKernel kernel)
-{
-    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
-#if defined(MOTTLIX_NOISE_AVX512)
-    case VectorKernel::Avx512:
-        return CorruptRunAvx512;
-#endif
-#if defined(MOTTLIX_NOISE_AVX2)
-    case VectorKernel::Avx2:
-        return CorruptRunAvx2;
-#endif
+// The kernel's forms as built.
+constexpr KernelForms<CorruptRunFn> kRunForms{
+    CorruptRunPortable,
 #if defined(__SSE2__)
-    case VectorKernel::Sse2:
-        return CorruptRunSse2;
+    CorruptRunSse2,
+#else
+    nullptr,
 #endif
-    default:
-        return CorruptRunPortable;
-    }
-}
+#if defined(MOTTLIX_NOISE_AVX2)
+    CorruptRunAvx2,
+#else
+    nullptr,
+#endif
+#if defined(MOTTLIX_NOISE_AVX512)
+    CorruptRunAvx512,
+#else
+    nullptr,
+#endif
+};
 
 // Pixels [0, count) of a run, drawing from `generator` (as it stands before the run's first
 // pixel), which ends past the run's last.
@@ -67,7 +56,7 @@ void CorruptRun(const std::uint32_t* in, std::uint32_t* out, std::size_t count, 
 
 bool NoiseKernelAvailable(NoiseKernel kernel)
 {
-    return KernelAvailable(kernel, kAvx2Built, kAvx512Built);
+    return kRunForms.Available(kernel);
 }
 
 void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level)
@@ -85,7 +74,7 @@ void CorruptImage(const CRgbaImage& source, CRgbaImage& shown, std::int32_t leve
     const Extent from = ExtentOf(source);
     // r mod 100 is 0..99, so these bounds decide exactly as the level itself.
     level = std::clamp(level, 0, 100);
-    const CorruptRunFn kernelRun = RunKernel(kernel);
+    const CorruptRunFn kernelRun = kRunForms.For(kernel);
 
     if (from.width == to.width && from.height == to.height) {
         // Bands that start on multiples of 16 pixels (whole cache lines of a picture that starts

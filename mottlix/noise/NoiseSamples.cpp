@@ -7,16 +7,6 @@
 
 namespace {
 
-#if defined(MOTTLIX_NOISE_AVX2)
-constexpr bool kAvx2Built = true;
-#else
-constexpr bool kAvx2Built = false;
-#endif
-#if defined(MOTTLIX_NOISE_AVX512)
-constexpr bool kAvx512Built = true;
-#else
-constexpr bool kAvx512Built = false;
-#endif
 
 // Pixels marked at a time: the marks stay in the first-level cache while they are applied, and
 // each start of a kernel's run (a few dozen single steps) is spread over many pixels.
@@ -24,25 +14,29 @@ constexpr std::size_t kChunk = 4096;
 // Bands start on multiples of this many pixels.
 constexpr std::size_t kBandStep = 64;
 
-// CorruptImage's choice of kernel.
-SampleNoiseKernel KernelFor(NoiseKernel kernel, int channels, int depth)
-{
-    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
-#if defined(MOTTLIX_NOISE_AVX512)
-    case VectorKernel::Avx512:
-        return SampleNoiseAvx512(channels, depth);
+// The kernel's forms as built.
+constexpr KernelForms<SampleNoiseKernel (*)(int, int)> kNoiseForms{
+    SampleNoisePortable,
+#if defined(__SSE2__)
+    SampleNoiseSse2,
+#else
+    nullptr,
 #endif
 #if defined(MOTTLIX_NOISE_AVX2)
-    case VectorKernel::Avx2:
-        return SampleNoiseAvx2(channels, depth);
+    SampleNoiseAvx2,
+#else
+    nullptr,
 #endif
-#if defined(__SSE2__)
-    case VectorKernel::Sse2:
-        return SampleNoiseSse2(channels, depth);
+#if defined(MOTTLIX_NOISE_AVX512)
+    SampleNoiseAvx512,
+#else
+    nullptr,
 #endif
-    default:
-        return SampleNoisePortable(channels, depth);
-    }
+};
+
+SampleNoiseKernel KernelFor(NoiseKernel kernel, int channels, int depth)
+{
+    return kNoiseForms.For(kernel)(channels, depth);
 }
 
 // The marks of `count` pixels, drawing from `generator`, which ends past the last.

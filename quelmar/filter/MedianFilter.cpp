@@ -33,36 +33,25 @@ std::uint8_t* Bytes(CRgbaImage& image)
     return reinterpret_cast<std::uint8_t*>(image.m_pData);
 }
 
-#if defined(QUELMAR_FILTER_AVX2)
-constexpr bool kAvx2Built = true;
-#else
-constexpr bool kAvx2Built = false;
-#endif
-#if defined(QUELMAR_FILTER_AVX512)
-constexpr bool kAvx512Built = true;
-#else
-constexpr bool kAvx512Built = false;
-#endif
-
-FilterRowFn RowKernel(FilterKernel kernel)
-{
-    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
-#if defined(QUELMAR_FILTER_AVX512)
-    case VectorKernel::Avx512:
-        return FilterRowAvx512;
-#endif
-#if defined(QUELMAR_FILTER_AVX2)
-    case VectorKernel::Avx2:
-        return FilterRowAvx2;
-#endif
+// The kernel's forms as built.
+constexpr KernelForms<FilterRowFn> kRowForms{
+    FilterRowPortable,
 #if defined(__SSE2__)
-    case VectorKernel::Sse2:
-        return FilterRowSse2;
+    FilterRowSse2,
+#else
+    nullptr,
 #endif
-    default:
-        return FilterRowPortable;
-    }
-}
+#if defined(QUELMAR_FILTER_AVX2)
+    FilterRowAvx2,
+#else
+    nullptr,
+#endif
+#if defined(QUELMAR_FILTER_AVX512)
+    FilterRowAvx512,
+#else
+    nullptr,
+#endif
+};
 
 // Edge-replicated copy of one image row (see MedianRows.h).
 void CopyRow(std::uint32_t* copy, const std::uint32_t* row, std::int32_t width)
@@ -106,7 +95,7 @@ struct BandRows
 
 bool FilterKernelAvailable(FilterKernel kernel)
 {
-    return KernelAvailable(kernel, kAvx2Built, kAvx512Built);
+    return kRowForms.Available(kernel);
 }
 
 bool FilterImage(CRgbaImage& image)
@@ -154,7 +143,7 @@ bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& alloca
     const std::size_t lead = kLine - 1 - (reinterpret_cast<std::uintptr_t>(block) / sizeof(std::uint32_t)) % kLine;
     std::uint32_t* copies = static_cast<std::uint32_t*>(block) + lead;
 
-    const BandRows rows{image.m_pData, width, height, stride, RowKernel(kernel)};
+    const BandRows rows{image.m_pData, width, height, stride, kRowForms.For(kernel)};
     auto firstRow = [height, bands](std::int32_t band) {
         return static_cast<std::int32_t>(static_cast<std::int64_t>(height) * band / bands);
     };

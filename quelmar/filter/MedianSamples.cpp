@@ -16,35 +16,29 @@ constexpr std::uint64_t kMaxRequest = std::numeric_limits<std::uint32_t>::max();
 constexpr std::size_t kLocalBytes = 4096;
 constexpr std::size_t kLine = 64;
 
-#if defined(QUELMAR_FILTER_AVX2)
-constexpr bool kAvx2Built = true;
+// The kernel's forms as built.
+constexpr KernelForms<SampleRowKernel (*)(int, int)> kRowForms{
+    SampleRowsPortable,
+#if defined(__SSE2__)
+    SampleRowsSse2,
 #else
-constexpr bool kAvx2Built = false;
+    nullptr,
+#endif
+#if defined(QUELMAR_FILTER_AVX2)
+    SampleRowsAvx2,
+#else
+    nullptr,
 #endif
 #if defined(QUELMAR_FILTER_AVX512)
-constexpr bool kAvx512Built = true;
+    SampleRowsAvx512,
 #else
-constexpr bool kAvx512Built = false;
+    nullptr,
 #endif
+};
 
 SampleRowKernel RowKernel(FilterKernel kernel, int channels, int depth)
 {
-    switch (ResolveKernel(kernel, kAvx2Built, kAvx512Built)) {
-#if defined(QUELMAR_FILTER_AVX512)
-    case VectorKernel::Avx512:
-        return SampleRowsAvx512(channels, depth);
-#endif
-#if defined(QUELMAR_FILTER_AVX2)
-    case VectorKernel::Avx2:
-        return SampleRowsAvx2(channels, depth);
-#endif
-#if defined(__SSE2__)
-    case VectorKernel::Sse2:
-        return SampleRowsSse2(channels, depth);
-#endif
-    default:
-        return SampleRowsPortable(channels, depth);
-    }
+    return kRowForms.For(kernel)(channels, depth);
 }
 
 std::uint64_t PlaneBytes(std::uint64_t width, std::uint64_t height)

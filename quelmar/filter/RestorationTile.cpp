@@ -10,28 +10,27 @@ void RestoreTilePortable(const SamplePlane& plane, const std::uint8_t* noisy, Re
     RestoreTileBody(plane, noisy, tile, sweeps, out);
 }
 
+namespace {
+
+// The kernel's forms as built; the plain one serves for SSE2 too.
+constexpr KernelForms<RestorationTileKernel> kTileForms{
+    RestoreTilePortable,
+    RestoreTilePortable,
+#if defined(QUELMAR_RESTORATION_AVX2)
+    RestoreTileAvx2,
+#else
+    nullptr,
+#endif
+#if defined(QUELMAR_RESTORATION_AVX512)
+    RestoreTileAvx512,
+#else
+    nullptr,
+#endif
+};
+
+}  // namespace
+
 RestorationTileKernel RestorationTileKernelFor(VectorKernel kernel)
 {
-#if defined(QUELMAR_RESTORATION_AVX2)
-    constexpr bool avx2Built = true;
-#else
-    constexpr bool avx2Built = false;
-#endif
-#if defined(QUELMAR_RESTORATION_AVX512)
-    constexpr bool avx512Built = true;
-#else
-    constexpr bool avx512Built = false;
-#endif
-    switch (ResolveKernel(kernel, avx2Built, avx512Built)) {
-#if defined(QUELMAR_RESTORATION_AVX512)
-    case VectorKernel::Avx512:
-        return RestoreTileAvx512;
-#endif
-#if defined(QUELMAR_RESTORATION_AVX2)
-    case VectorKernel::Avx2:
-        return RestoreTileAvx2;
-#endif
-    default:
-        return RestoreTilePortable;
-    }
+    return kTileForms.For(kernel);
 }

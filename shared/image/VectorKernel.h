@@ -18,3 +18,32 @@ VectorKernel ResolveKernel(VectorKernel requested, bool avx2Built, bool avx512Bu
 
 // Whether `kernel` runs as asked, without falling back. Best always does.
 bool KernelAvailable(VectorKernel kernel, bool avx2Built, bool avx512Built = false);
+
+// The forms of one operation's kernel as the library was built with them: the plain one always,
+// the others where their files were built (null where not; the SSE2 one may be missing where the
+// processor family has none).
+template <class Fn>
+struct KernelForms
+{
+    Fn portable;
+    Fn sse2 = nullptr;
+    Fn avx2 = nullptr;
+    Fn avx512 = nullptr;
+
+    // The form that runs when `requested` is asked for (ResolveKernel).
+    Fn For(VectorKernel requested) const
+    {
+        switch (ResolveKernel(requested, avx2 != nullptr, avx512 != nullptr)) {
+        case VectorKernel::Avx512:
+            return avx512;
+        case VectorKernel::Avx2:
+            return avx2;
+        case VectorKernel::Sse2:
+            return sse2 != nullptr ? sse2 : portable;
+        default:
+            return portable;
+        }
+    }
+    // Whether `kernel` runs as asked (KernelAvailable).
+    bool Available(VectorKernel kernel) const { return KernelAvailable(kernel, avx2 != nullptr, avx512 != nullptr); }
+};

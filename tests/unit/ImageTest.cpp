@@ -123,6 +123,36 @@ TEST(VectorKernel, NeverResolvesToAKernelTheLibraryLacks)
     EXPECT_NE(ResolveKernel(VectorKernel::Avx2, true, true), VectorKernel::Avx512);
 }
 
+namespace {
+
+int FormPortable() { return 0; }
+int FormSse2() { return 1; }
+int FormAvx2() { return 2; }
+int FormAvx512() { return 3; }
+
+}  // namespace
+
+// The forms of a kernel give the one ResolveKernel names, a missing one never.
+TEST(VectorKernel, KernelFormsGiveTheResolvedFormOrTheNarrowerOne)
+{
+    using Fn = int (*)();
+    const KernelForms<Fn> sets[] = {
+        {FormPortable, FormSse2, FormAvx2, FormAvx512}, {FormPortable, FormSse2, nullptr, nullptr},
+        {FormPortable, nullptr, nullptr, nullptr},      {FormPortable, FormSse2, FormAvx2, nullptr},
+    };
+    const int ranks[] = {0, 0, 1, 2, 3};  // by VectorKernel: Best (unused), Portable, Sse2, Avx2, Avx512
+    for (const KernelForms<Fn>& forms : sets) {
+        for (const VectorKernel kernel : {VectorKernel::Best, VectorKernel::Portable, VectorKernel::Sse2, VectorKernel::Avx2, VectorKernel::Avx512}) {
+            const Fn chosen = forms.For(kernel);
+            ASSERT_NE(chosen, nullptr);
+            const VectorKernel resolved = ResolveKernel(kernel, forms.avx2 != nullptr, forms.avx512 != nullptr);
+            const int expected = resolved == VectorKernel::Sse2 && forms.sse2 == nullptr ? 0 : ranks[static_cast<int>(resolved)];
+            EXPECT_EQ(chosen(), expected) << static_cast<int>(kernel);
+            EXPECT_EQ(forms.Available(kernel), KernelAvailable(kernel, forms.avx2 != nullptr, forms.avx512 != nullptr));
+        }
+    }
+}
+
 // Each reduced pixel is the rounded mean of its square, a cut-short square's of what is there.
 TEST(ReducedImage, EachPixelIsTheMeanOfItsSquare)
 {
