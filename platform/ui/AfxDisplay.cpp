@@ -4,6 +4,7 @@
 #include <QWindow>
 #include <QtMath>
 
+#include <cstdint>
 #include <cstdlib>
 #include <memory>
 
@@ -52,6 +53,18 @@ QPoint AfxDeviceOrigin(const QWindow& window)
     }
     const QPointF global = window.mapToGlobal(QPointF(0, 0)) * window.devicePixelRatio();
     return QPoint(qRound(global.x()), qRound(global.y()));
+}
+
+void AfxMoveToDevicePixel(const QWindow& window, QPoint device)
+{
+    xcb_connection_t* connection = X11Connection();
+    if (!connection)
+        return;
+    // The protocol's signed coordinates, carried in the request's 32-bit values.
+    const std::uint32_t values[] = {static_cast<std::uint32_t>(device.x()), static_cast<std::uint32_t>(device.y())};
+    xcb_configure_window(connection, static_cast<xcb_window_t>(window.winId()), XCB_CONFIG_WINDOW_X | XCB_CONFIG_WINDOW_Y,
+                         values);
+    xcb_flush(connection);
 }
 
 void AfxFlushDisplay()

@@ -15,6 +15,10 @@ std::string AfxDisplayMissing();
 // The screen pixel of a native window's top-left corner, in device pixels, as the display has
 // it; where the display has no global positions, Qt's reckoning.
 QPoint AfxDeviceOrigin(const QWindow& window);
+// Moves a top-level window that no window manager places (a popup) so that its top-left corner
+// is at a screen pixel, in device pixels: on a scaled display Qt places windows only on whole
+// units of its own. Where the display has no global positions, nothing.
+void AfxMoveToDevicePixel(const QWindow& window, QPoint device);
 // Sends what is queued for the display now: a change the user must see before a long command
 // begins, during which the event loop does not run.
 void AfxFlushDisplay();

@@ -264,9 +264,16 @@ INT_PTR CDialog::DoModal()
             previousTabStop = control;
         }
     }
-    // Group boxes only frame their controls: below them, and not in the way of the mouse.
-    for (QGroupBox* box : dialog->findChildren<QGroupBox*>())
+    // Group boxes only frame their controls: below them, and not in the way of the mouse. A
+    // slider or an edit, which has no words of its own, is named for assistive technology by the
+    // box that frames it, as Qt names the controls inside a group box (here its siblings).
+    for (QGroupBox* box : dialog->findChildren<QGroupBox*>()) {
         box->lower();
+        for (const Control& control : m_controls)
+            if ((qobject_cast<QSlider*>(control.pWidget) || qobject_cast<QLineEdit*>(control.pWidget)) &&
+                box->geometry().contains(control.pWidget->geometry()))
+                control.pWidget->setAccessibleName(box->title());
+    }
 
     AttachWidget(dialog);
     m_nModalResult = -1;

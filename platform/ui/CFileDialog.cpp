@@ -29,5 +29,9 @@ CString AfxGetFileTitle(LPCTSTR lpszPathName)
     const std::u16string_view path = lpszPathName ? lpszPathName : u"";
     const std::size_t slash = path.find_last_of(u'/');
     const std::u16string_view name = path.substr(slash == std::u16string_view::npos ? 0 : slash + 1);
-    return CString(name.substr(0, name.find_last_of(u'.')));
+    const std::size_t dot = name.find_last_of(u'.');
+    // An extension has no space, as the shell takes it: "photo.bmp copy" has none.
+    if (dot == std::u16string_view::npos || name.find(u' ', dot) != std::u16string_view::npos)
+        return CString(name);
+    return CString(name.substr(0, dot));
 }

@@ -16,7 +16,8 @@ struct OPENFILENAME
     LPCTSTR lpstrInitialDir = nullptr;  // the folder to start in; null: the working folder
 };
 
-// A file's name without its folder and its last extension: my.photo.bmp gives my.photo.
+// A file's name without its folder and its last extension (which has no space): my.photo.bmp
+// gives my.photo, photo.bmp copy stays whole.
 CString AfxGetFileTitle(LPCTSTR lpszPathName);
 
 class CFileDialog

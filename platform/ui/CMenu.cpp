@@ -1,13 +1,62 @@
 #include "platform/ui/CMenu.h"
 
+#include "platform/ui/AfxDisplay.h"
 #include "platform/ui/AfxQt.h"
 #include "platform/ui/CWinApp.h"
 #include "platform/ui/CWnd.h"
 
+#include <QEvent>
+#include <QGuiApplication>
 #include <QMenu>
 #include <QMenuBar>
 #include <QPointer>
+#include <QScreen>
 #include <QTimer>
+#include <QWindow>
+#include <QtMath>
+
+namespace {
+
+// A screen pixel in Qt's units, mapped back as Qt maps a screen's pixels: from the screen's
+// top-left corner, which both measures share, divided by its scale.
+QPointF LogicalOf(QPoint device, double fallbackRatio)
+{
+    for (const QScreen* screen : QGuiApplication::screens()) {
+        const QRect logical = screen->geometry();
+        const QRect pixels(logical.topLeft(), (QSizeF(logical.size()) * screen->devicePixelRatio()).toSize());
+        if (pixels.contains(device))
+            return QPointF(device - logical.topLeft()) / screen->devicePixelRatio() + logical.topLeft();
+    }
+    return QPointF(device) / fallbackRatio;
+}
+
+// Qt places a popup on whole units of its own, which on a scaled display skips pixels: once it
+// is placed on the unit that holds the pixel, the display moves it onto the pixel itself. A
+// popup that Qt moved to keep it on the screen stays where Qt put it.
+class CPopupPlacement : public QObject
+{
+public:
+    CPopupPlacement(QMenu& menu, QPoint logical, QPoint device) : m_logical(logical), m_device(device)
+    {
+        menu.installEventFilter(this);
+    }
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override
+    {
+        auto* menu = qobject_cast<QMenu*>(watched);
+        // Sent once Qt has placed and mapped the popup's window.
+        if (event->type() == QEvent::ShowToParent && menu && menu->pos() == m_logical && menu->windowHandle())
+            AfxMoveToDevicePixel(*menu->windowHandle(), m_device);
+        return false;
+    }
+
+private:
+    QPoint m_logical;
+    QPoint m_device;
+};
+
+}  // namespace
 
 CMenu::CMenu() : m_pGuard(new QObject)
 {
@@ -102,9 +151,13 @@ BOOL CMenu::TrackPopupMenu(UINT /*nFlags: TPM_RIGHTBUTTON, as Qt's popups always
         return FALSE;
     CWnd* previousOwner = m_pOwner;
     SetOwner(pWnd);
-    const double ratio = pWnd->GetWidget()->devicePixelRatioF();
+    const QPoint device(x, y);
+    // The unit that holds the pixel (a hair added against the division's rounding).
+    const QPointF exact = LogicalOf(device, pWnd->GetWidget()->devicePixelRatioF());
+    const QPoint logical(qFloor(exact.x() + 1e-6), qFloor(exact.y() + 1e-6));
+    const CPopupPlacement placement(*menu, logical, device);
     m_bTracking = true;
-    QAction* chosen = menu->exec(QPoint(qRound(x / ratio), qRound(y / ratio)));
+    QAction* chosen = menu->exec(logical);
     m_bTracking = false;
     SetOwner(previousOwner);
     if (!chosen || chosen->menu() || chosen->isSeparator())

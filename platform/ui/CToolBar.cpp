@@ -49,18 +49,20 @@ BOOL CToolBar::LoadToolBar(UINT nIDResource)
         ++glyph;
         auto* action = bar->addAction(QIcon(QPixmap::fromImage(image)), QString());
         action->setData(nID);
-        if (const std::u16string_view tooltip = resources.FindCommandStrings(nID).tooltip;
-            (m_dwBarStyle & CBRS_TOOLTIPS) && !tooltip.empty())
-            action->setToolTip(AfxToQString(CString(tooltip)));
+        const CCommandStrings strings = resources.FindCommandStrings(nID);
+        if ((m_dwBarStyle & CBRS_TOOLTIPS) && !strings.tooltip.empty())
+            action->setToolTip(AfxToQString(CString(strings.tooltip)));
+        // A screen reader names a button by its tooltip and describes it by its prompt.
+        QWidget* button = bar->widgetForAction(action);
+        button->setAccessibleName(AfxToQString(CString(strings.tooltip)));
+        button->setAccessibleDescription(AfxToQString(CString(strings.prompt)));
         QObject::connect(action, &QAction::triggered, bar, [guard, nID] {
             CWnd* self = CWnd::FromWidget(guard);
             if (self && self->GetParent())
                 self->GetParent()->SendMessage(WM_COMMAND, nID);
         });
-        if (m_dwBarStyle & CBRS_FLYBY) {
-            QWidget* button = bar->widgetForAction(action);
+        if (m_dwBarStyle & CBRS_FLYBY)
             button->installEventFilter(new CFlyByFilter(nID, button));
-        }
         m_items.push_back({nID, action});
     }
     return TRUE;

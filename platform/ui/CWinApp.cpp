@@ -13,6 +13,8 @@
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QPixmap>
+#include <QSettings>
+#include <QTemporaryDir>
 
 #include <cstdio>
 #include <optional>
@@ -156,6 +158,15 @@ BOOL AfxWinInit()
     if (app->m_pszAppVersion)
         QCoreApplication::setApplicationVersion(AfxToQString(app->m_pszAppVersion));
     QGuiApplication::setQuitOnLastWindowClosed(false);
+    // The programs store nothing, so that every start looks the same. Qt's own dialogs keep
+    // their history and view in settings ("QtProject"), the user's and the system's: this run
+    // keeps them in a private folder of its own, removed at exit (where none can be made, in
+    // one that cannot exist).
+    static const QTemporaryDir settings;
+    const QString settingsPath = settings.isValid() ? settings.path() : QStringLiteral("/dev/null");
+    for (const QSettings::Format format : {QSettings::NativeFormat, QSettings::IniFormat})
+        for (const QSettings::Scope scope : {QSettings::UserScope, QSettings::SystemScope})
+            QSettings::setPath(format, scope, settingsPath);
     // The menu bar belongs to the window, as the platform's does, never to a desktop's
     // global menu.
     QCoreApplication::setAttribute(Qt::AA_DontUseNativeMenuBar);

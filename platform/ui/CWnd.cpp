@@ -219,6 +219,14 @@ void CWnd::GetWindowText(CString& rString) const
     rString = m_pWidget ? AfxTitleFromQt(m_pWidget->windowTitle()) : CString();
 }
 
+void CWnd::SetAccessibleText(LPCTSTR lpszName, LPCTSTR lpszDescription)
+{
+    if (!m_pWidget)
+        return;
+    m_pWidget->setAccessibleName(AfxToQString(lpszName));
+    m_pWidget->setAccessibleDescription(AfxToQString(lpszDescription));
+}
+
 double CWnd::PixelRatio() const
 {
     return m_pWidget ? m_pWidget->devicePixelRatioF() : 1.0;

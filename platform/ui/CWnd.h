@@ -51,6 +51,9 @@ public:
     DWORD GetStyle() const { return m_dwStyle; }
     DWORD GetExStyle() const { return m_dwExStyle; }
     CWnd* GetParent() const { return m_pParentWnd; }
+    // What assistive technology (a screen reader) says of the window: its name and a longer
+    // description; null for none.
+    void SetAccessibleText(LPCTSTR lpszName, LPCTSTR lpszDescription);
     // WM_COMMAND (the command in the low word of wParam) and WM_CLOSE.
     LRESULT SendMessage(UINT message, WPARAM wParam = 0);
 

@@ -112,6 +112,8 @@ void CShellFrame::UpdateTitle()
         title += m_strFileTitle;
     }
     SetWindowText(title);
+    // A screen reader names the view and describes it by the loaded file's title.
+    m_wndView.SetAccessibleText(u"Picture", m_strFileTitle);
 }
 
 void CShellFrame::OnSetFocus(CWnd*)

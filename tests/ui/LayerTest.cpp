@@ -309,6 +309,9 @@ TEST(FileDialog, TitleDropsTheFolderAndOnlyTheLastExtension)
     const std::pair<const char*, const char*> cases[] = {
         {"/home/u/lena.bmp", "lena"},    {"/tmp/my.photo.bmp", "my.photo"}, {"/a.b/noext", "noext"},
         {"/x/name.", "name"},            {"/x/.hidden", ""},                {"plain.bmp", "plain"},
+        // An extension has no space; a space before the last dot is the name's.
+        {"/p/photo.bmp copy", "photo.bmp copy"}, {"/p/scan.v2 final", "scan.v2 final"},
+        {"/my pics/my photo.bmp", "my photo"},
     };
     // An ASSERT ends the row, not the test.
     const auto chosen = [](const std::string& path, const std::string& title) {

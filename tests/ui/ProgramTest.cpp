@@ -195,8 +195,6 @@ TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
 {
     CSurfaceWindow* surface = frame->View().GetSurface();
     const double ratio = surface->devicePixelRatio();
-    // At every scale the tests run at (1, 1.25, 1.5, 1.75, 2) the popup's corner can only be
-    // where the scale places some window: at the pressed pixel where it can be, else next to it.
     for (const QPoint device : {QPoint(37, 23), QPoint(10, 5), QPoint(154, 117), QPoint(6, 131), QPoint(2, 3)}) {
         SCOPED_TRACE(testing::Message() << device.x() << "," << device.y() << " at " << ratio);
         RightClickView(device, [&](QMenu* popup) {
@@ -211,13 +209,8 @@ TEST_F(ProgramTest, RightButtonPopupHoldsTheSetItemsAtThePressedPixel)
             // Top-left corner at the pressed pixel of the client area, as the display has them.
             const QPoint target = DisplayOrigin(surface->winId()) + device;
             const QPoint shown = DisplayOrigin(popup->winId());
-            for (const auto& [want, got] : {std::pair{target.x(), shown.x()}, std::pair{target.y(), shown.y()}}) {
-                const bool placeable = qRound(qFloor(want / ratio) * ratio) == want || qRound(qCeil(want / ratio) * ratio) == want;
-                if (placeable)
-                    EXPECT_EQ(got, want);
-                else
-                    EXPECT_EQ(std::abs(got - want), 1) << got << " for " << want;
-            }
+            EXPECT_EQ(shown.x(), target.x());
+            EXPECT_EQ(shown.y(), target.y());
         });
     }
     EXPECT_EQ(Status(), IdleText());
