@@ -25,11 +25,6 @@ namespace {
 constexpr std::int64_t kMaxSeed = std::numeric_limits<std::uint32_t>::max();
 constexpr std::int64_t kMaxCount = std::numeric_limits<std::int32_t>::max();
 
-std::uint64_t PixelsOf(const SampleView& view)
-{
-    return static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
-}
-
 // Where the result is made: `out` itself when the kernels can work in it and it is not part of
 // the source's memory in another layout; else a new array, copied into `out` at the end.
 struct ResultPlace
@@ -142,7 +137,7 @@ py::array Corrupt(const py::array& image, const py::handle& level, const py::han
     }
     {
         py::gil_scoped_release release;
-        CNoiseGenerator generator = LastCorruption(noise, PixelsOf(source.view));
+        CNoiseGenerator generator = LastCorruption(noise, source.view.PixelCount());
         CorruptSamples(source.view, place.target.view, noise.level, generator);
     }
     return place.Finish();

@@ -48,17 +48,12 @@ void MarkRun(std::uint8_t* marks, std::size_t count, std::int32_t level, CNoiseG
         marks[i] = NoiseMark(generator.Next(), level);
 }
 
-std::uint64_t PixelsOf(const SampleView& view)
-{
-    return static_cast<std::uint64_t>(view.width) * static_cast<std::uint64_t>(view.height);
-}
-
 }  // namespace
 
 bool CorruptSamples(const SampleView& source, const SampleView& shown, std::int32_t level, CNoiseGenerator& generator,
                     NoiseKernel kernel)
 {
-    return CorruptSamples(source, shown, level, generator, kernel, ThreadUse::ForPicture(shown.Valid() ? PixelsOf(shown) : 0));
+    return CorruptSamples(source, shown, level, generator, kernel, ThreadUse::ForPicture(shown.Valid() ? shown.PixelCount() : 0));
 }
 
 bool CorruptSamples(const SampleView& source, const SampleView& shown, std::int32_t level, CNoiseGenerator& generator,
@@ -119,7 +114,7 @@ bool CorruptSamples(const SampleView& source, const SampleView& shown, std::int3
         }
     };
     threads.Run(bands, corruptBand);
-    generator.Skip(PixelsOf(shown));
+    generator.Skip(shown.PixelCount());
     return true;
 }
 

@@ -109,14 +109,12 @@ void ForRowBands(const ThreadUse& threads, std::int32_t height, const Task& task
 
 bool RestoreImpulses(const SampleView& image)
 {
-    const std::uint64_t pixels = image.Valid() ? static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) : 0;
-    return RestoreImpulses(image, RestorationWork{VectorKernel::Best, ThreadUse::ForPicture(pixels)});
+    return RestoreImpulses(image, RestorationWork{VectorKernel::Best, ThreadUse::ForPicture(image.Valid() ? image.PixelCount() : 0)});
 }
 
 bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
 {
-    if (!image.Valid() || work.tile < 1 ||
-        static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) > 0xFFFFFFFFull)
+    if (!image.Valid() || work.tile < 1 || image.PixelCount() > 0xFFFFFFFFull)
         return false;
     CChannelPlanes planes(image);
     if (!planes.Allocate())

@@ -15,14 +15,6 @@ constexpr std::uint64_t kMaxRequest = std::numeric_limits<std::uint32_t>::max();
 // Row copies of narrow images live on the stack: 4 KiB.
 constexpr std::size_t kLocalPixels = 1024;
 
-// Pixels of the image, or 0 when it holds none.
-std::uint64_t PixelCount(const CRgbaImage& image)
-{
-    if (image.m_pData == nullptr || image.m_nWidth < 1 || image.m_nHeight < 1)
-        return 0;
-    return static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight);
-}
-
 std::uint64_t PlaneBytes(std::uint64_t width, std::uint64_t height)
 {
     return width * height * sizeof(std::int16_t);
@@ -100,12 +92,12 @@ bool FilterKernelAvailable(FilterKernel kernel)
 
 bool FilterImage(CRgbaImage& image)
 {
-    return FilterImage(image, FilterKernel::Best, CPlaneAllocator::Default(), ThreadUse::ForPicture(PixelCount(image)));
+    return FilterImage(image, FilterKernel::Best, CPlaneAllocator::Default(), ThreadUse::ForPicture(image.PixelCount()));
 }
 
 bool FilterImage(CRgbaImage& image, FilterKernel kernel, CPlaneAllocator& allocator, ThreadUse threads)
 {
-    if (PixelCount(image) == 0)
+    if (image.PixelCount() == 0)
         return true;
     const std::int32_t width = image.m_nWidth;
     const std::int32_t height = image.m_nHeight;
@@ -241,7 +233,7 @@ void FilterPlane(std::int16_t* plane, int w, int h, CPlaneAllocator& allocator)
 
 void StoreChannel(CRgbaImage& image, const std::int16_t* plane, int k)
 {
-    const std::uint64_t count = PixelCount(image);
+    const std::uint64_t count = image.PixelCount();
     if (count == 0)
         return;
     std::uint8_t* bytes = Bytes(image) + k;
@@ -251,7 +243,7 @@ void StoreChannel(CRgbaImage& image, const std::int16_t* plane, int k)
 
 bool FilterImageReference(CRgbaImage& image, CPlaneAllocator& allocator)
 {
-    const std::uint64_t count = PixelCount(image);
+    const std::uint64_t count = image.PixelCount();
     const int w = count == 0 ? 0 : image.m_nWidth;
     const int h = count == 0 ? 0 : image.m_nHeight;
     auto* plane = static_cast<std::int16_t*>(allocator.Allocate(PlaneBytes(count, 1)));

@@ -119,7 +119,7 @@ bool FilterSamplesReference(const SampleView& image, CPlaneAllocator& allocator)
 
 bool FilterSamples(const SampleView& image, FilterKernel kernel, CPlaneAllocator& allocator)
 {
-    const std::uint64_t pixels = image.Valid() ? static_cast<std::uint64_t>(image.width) * static_cast<std::uint64_t>(image.height) : 0;
+    const std::uint64_t pixels = image.Valid() ? image.PixelCount() : 0;
     return FilterSamples(image, kernel, allocator, ThreadUse::ForPicture(pixels));
 }
 
@@ -130,7 +130,7 @@ bool FilterSamples(const SampleView& image, FilterKernel kernel, CPlaneAllocator
 
 bool FilterSamples(const SampleView& source, const SampleView& target)
 {
-    const std::uint64_t pixels = source.Valid() ? static_cast<std::uint64_t>(source.width) * static_cast<std::uint64_t>(source.height) : 0;
+    const std::uint64_t pixels = source.Valid() ? source.PixelCount() : 0;
     return FilterSamples(source, target, FilterKernel::Best, CPlaneAllocator::Default(), ThreadUse::ForPicture(pixels));
 }
 

@@ -331,7 +331,7 @@ void Difference(const SampleView& a, const SampleView& b, const SampleView& out)
 
 bool MeasureImages(const SampleView& a, const SampleView& b, ImageMetrics& metrics)
 {
-    return MeasureImages(a, b, metrics, ThreadUse::ForPicture(static_cast<std::uint64_t>(a.width) * static_cast<std::uint64_t>(a.height)));
+    return MeasureImages(a, b, metrics, ThreadUse::ForPicture(a.PixelCount()));
 }
 
 bool MeasureErrors(const SampleView& a, const SampleView& b, ImageMetrics& metrics, ThreadUse threads)

@@ -24,6 +24,11 @@ public:
     // false, record untouched. Otherwise the old array is freed first, and a failed
     // allocation leaves the record empty.
     bool Create(std::int32_t width, std::int32_t height);
+    // The pixels the record holds: 0 without a buffer.
+    std::uint64_t PixelCount() const
+    {
+        return m_pData == nullptr || m_nWidth < 1 || m_nHeight < 1 ? 0 : static_cast<std::uint64_t>(m_nWidth) * static_cast<std::uint64_t>(m_nHeight);
+    }
     // Every byte of every pixel to 0.
     void Clear();
     // Reads an uncompressed 24-bit BMP file; tells the user of a refusal itself. The format

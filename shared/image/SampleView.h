@@ -24,6 +24,11 @@ struct SampleView
     std::uint32_t MaxSample() const { return depth == 16 ? 0xFFFFu : 0xFFu; }
     std::size_t SampleBytes() const { return static_cast<std::size_t>(depth / 8); }
     std::size_t RowBytes() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(channels) * SampleBytes(); }
+    // Width times height, 0 when either is below 1.
+    std::uint64_t PixelCount() const
+    {
+        return width < 1 || height < 1 ? 0 : static_cast<std::uint64_t>(width) * static_cast<std::uint64_t>(height);
+    }
     // A layout the operations know, with rows that do not overlap.
     bool ValidLayout() const
     {

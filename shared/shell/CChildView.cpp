@@ -233,8 +233,7 @@ const CRgbaImage* CChildView::Reduced(const CRgbaImage& image)
     if (reduction.source == &image && reduction.factor == factor)
         return &reduction.image;
     reduction.source = nullptr;
-    const auto pixels = static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight);
-    if (!ReduceImage(image, factor, reduction.image, ThreadUse::ForPicture(pixels)))
+    if (!ReduceImage(image, factor, reduction.image, ThreadUse::ForPicture(image.PixelCount())))
         return nullptr;
     reduction.source = &image;
     reduction.factor = factor;

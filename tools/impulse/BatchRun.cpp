@@ -73,7 +73,7 @@ const Picture* Operate(const Request& request, const FileTask& task, Picture& pi
         return &shown;
     }
     const CRgbaImage& image = picture.image;
-    const ThreadUse threads = ThreadUse::ForPicture(static_cast<std::uint64_t>(image.m_nWidth) * static_cast<std::uint64_t>(image.m_nHeight));
+    const ThreadUse threads = ThreadUse::ForPicture(image.PixelCount());
     for (std::int32_t k = 0; k < request.repeat; ++k)
         CorruptImage(image, shown.image, *request.level, generator, NoiseKernel::Best, threads);
     return &shown;
