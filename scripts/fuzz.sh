@@ -1,16 +1,24 @@
 #!/usr/bin/env bash
 # Builds the fuzzers with clang (in build-fuzz/) and runs each for a given time: the BMP codec
 # and the batch tool's PNG, PNM, JPEG, TIFF and WebP codecs, all on memory.
-# Usage: scripts/fuzz.sh [SECONDS] [bmp|png|pnm|jpeg|tiff|webp ...]   (default 60 seconds each, all). A crash
+# Usage: scripts/fuzz.sh [SECONDS] [bmp|png|pnm|jpeg|tiff|webp ...]   (default 60 seconds each, all)
+#        scripts/fuzz.sh --share SECONDS [FORMAT ...]   those seconds in all, shared out evenly. A crash
 # leaves its input in build-fuzz/crashes/; add it to tests/fuzz/regressions/ with a test that
 # shows the fault.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
+share=false
+if [[ "${1:-}" == "--share" ]]; then
+  share=true
+  shift
+fi
 seconds="${1:-60}"
 shift || true
 formats=("$@")
 ((${#formats[@]})) || formats=(bmp png pnm jpeg tiff webp)
+# However many targets there are, each gets its part and at least 10 seconds.
+if $share; then seconds=$((seconds / ${#formats[@]} > 10 ? seconds / ${#formats[@]} : 10)); fi
 
 bash scripts/setup.sh --fuzz
 CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \

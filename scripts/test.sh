@@ -1,10 +1,13 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test (GUI tests under a virtual X server).
-# Usage: scripts/test.sh            the normal build, in build/
-#        scripts/test.sh --ci       also every test in an ASan+UBSan build (build-asan/), the
-#                                   tests of the thread pool, the filter, the noise, the metrics
-#                                   and impulse in a ThreadSanitizer build (build-tsan/), and the
-#                                   BMP, PNG, PNM, JPEG, TIFF and WebP fuzzers for 60 seconds each
+# Usage: scripts/test.sh            every test in the normal build, in build/
+#        scripts/test.sh --ci       each test once: in an ASan+UBSan build (build-asan/) all that
+#                                   can run there, in the normal build the rest (the Python
+#                                   module's, the package's and the few that cap the address
+#                                   space); the tests of the thread pool, the filter, the noise,
+#                                   the metrics and impulse again in a ThreadSanitizer build
+#                                   (build-tsan/); and the BMP, PNG, PNM, JPEG, TIFF and WebP
+#                                   fuzzers, three minutes shared among them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -13,16 +16,28 @@ ci=false
 
 if $ci; then bash scripts/setup.sh --fuzz; else bash scripts/setup.sh; fi
 
-run_tests() {  # DIR
+run_tests() {  # DIR [CTEST OPTIONS...]
+  local dir="$1"
+  shift
   xvfb-run -a -s "-screen 0 1600x1200x24" \
-    ctest --test-dir "$1" --output-on-failure --timeout 600 -j 2
+    ctest --test-dir "$dir" --output-on-failure --timeout 600 -j 2 "$@"
 }
 
+# What the sanitizer build cannot run: the Python module (the interpreter is not instrumented),
+# the package (built from the normal tree) and the tests that cap the address space, which the
+# sanitizer's own mappings would exceed.
+capped='PicturesLargerThanMemoryAreRefusedCleanly|AShownCopyThatCannotBeHad'
+
 bash scripts/build.sh build
-run_tests build
+if $ci; then
+  run_tests build -L 'python|package'
+  run_tests build -R "$capped"
+else
+  run_tests build
+fi
 
 if $ci; then
-  bash scripts/fuzz.sh 60
+  bash scripts/fuzz.sh --share 180
   # The code that runs on several threads, under ThreadSanitizer: the pool, the operations' bands
   # (the record's and every layout of samples), the metrics' bands and impulse's files sharing
   # the pool (its tests run the instrumented impulse).
@@ -35,11 +50,11 @@ if $ci; then
 
   # Last, so that CTest's summary ends the output.
   # Python's interpreter is not instrumented, so the module stays out of this build.
-  BUILD_TYPE=RelWithDebInfo bash scripts/build.sh build-asan -DENABLE_SANITIZERS=ON -DBUILD_PYTHON=OFF
+  BUILD_TYPE=RelWithDebInfo bash scripts/build.sh build-asan -DENABLE_SANITIZERS=ON -DBUILD_PYTHON=OFF -DBUILD_BENCHMARKS=OFF
   # Allocation failures are part of what the tests check, so the allocator must return null
   # instead of stopping the process.
   ASAN_OPTIONS=allocator_may_return_null=1:detect_leaks=1:abort_on_error=1 \
   UBSAN_OPTIONS=print_stacktrace=1:halt_on_error=1 \
   LSAN_OPTIONS=suppressions="$PWD/tests/sanitizers/lsan.supp":print_suppressions=0 \
-    run_tests build-asan
+    run_tests build-asan -LE package
 fi

@@ -313,6 +313,10 @@ void CChildView::Redraw()
 
 void CChildView::ZoomAround(CViewScale scale, CPoint anchor)
 {
+    // Without pixels there is nothing to enlarge; the next picture starts at 1:1 anyway.
+    const CRgbaImage* image = Shown();
+    if (!image || !image->m_pData)
+        return;
     CRect rect;
     GetClientRect(&rect);
     const int clientWidth = rect.Width();
