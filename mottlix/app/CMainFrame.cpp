@@ -18,12 +18,8 @@ CMainFrame::CMainFrame() : CShellFrame(u"Noise Mottlix", u"_corrupted")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
+void CMainFrame::OnFileRead()
 {
-    CWaitCursor wait;
-    // A refused file leaves the shown image, the level and the title alone.
-    if (!ReadFile(m_imageOriginal, lpszPathName, lpszFileTitle))
-        return;
     // A new picture starts without noise; the generator goes on where it was.
     m_nLevel = 0;
     if (!CopyImage(m_imageOriginal, m_imageShown)) {
@@ -31,8 +27,6 @@ void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
         // are disabled.
         AfxMessageBox(u"Cannot allocate memory for image!", MB_ICONERROR);
     }
-    UpdateTitle();
-    m_wndView.DrawImage();
 }
 
 void CMainFrame::OnSetCorruption()

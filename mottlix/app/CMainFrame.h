@@ -19,9 +19,11 @@ public:
 
     CRgbaImage& ShownImage() override { return m_imageShown; }
     const CRgbaImage& OriginalImage() override { return m_imageOriginal; }
-    void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:
+    CRgbaImage& LoadedImage() override { return m_imageOriginal; }
+    void OnFileRead() override;
+
     afx_msg void OnSetCorruption();
     afx_msg void OnUpdateSetCorruption(CCmdUI* pCmdUI);
 

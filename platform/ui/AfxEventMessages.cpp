@@ -159,135 +159,196 @@ int AfxQtKeyOf(UINT nVirtKey)
     return 0;
 }
 
+namespace {
+
+// Where an event was met, and what that makes it. Where a window has a drawing surface, its
+// client area is the surface: size, mouse and keys come from there, and what the widget meets
+// around it is its border.
+struct EventSource
+{
+    EventSource(CWnd& window, const QObject& object)
+        : wnd(window),
+          source(object),
+          onWidget(&object == window.GetWidget()),
+          onSurface(window.GetSurface() && &object == window.GetSurface()),
+          client(window.GetSurface() ? onSurface : onWidget),
+          ratio(RatioOf(object))
+    {
+    }
+
+    // Gives the window the message; the event goes on to Qt.
+    bool Send(AFX_MSGARGS& args) const
+    {
+        wnd.WindowProc(args);
+        return false;
+    }
+
+    CWnd& wnd;
+    const QObject& source;
+    bool onWidget;
+    bool onSurface;
+    bool client;
+    double ratio;
+};
+
+bool DispatchClose(const EventSource& from, QEvent& event)
+{
+    if (!from.onWidget)
+        return false;
+    // The window decides itself whether and how it goes away.
+    event.ignore();
+    AFX_MSGARGS args;
+    args.message = WM_CLOSE;
+    from.Send(args);
+    return true;
+}
+
+// A window's activation is its focus; a surface is focused on its own.
+bool DispatchActivate(const EventSource& from)
+{
+    if (!from.onWidget)
+        return false;
+    AFX_MSGARGS args;
+    args.message = WM_SETFOCUS;
+    return from.Send(args);
+}
+
+// A window with a drawing surface takes the keyboard on its widget (CWnd::SetFocus).
+bool DispatchFocus(const EventSource& from, bool gained)
+{
+    if (!from.onSurface && !(from.onWidget && from.wnd.GetSurface()))
+        return false;
+    AFX_MSGARGS args;
+    args.message = gained ? WM_SETFOCUS : WM_KILLFOCUS;
+    return from.Send(args);
+}
+
+bool DispatchExpose(const EventSource& from)
+{
+    if (!from.onSurface || !from.wnd.GetSurface()->isExposed())
+        return false;
+    AFX_MSGARGS args;
+    args.message = WM_PAINT;
+    return from.Send(args);
+}
+
+bool DispatchResize(const EventSource& from)
+{
+    if (!from.client)
+        return false;
+    CRect rect;
+    from.wnd.GetClientRect(rect);
+    AFX_MSGARGS args;
+    args.message = WM_SIZE;
+    args.nType = SIZE_RESTORED;
+    args.cx = rect.Width();
+    args.cy = rect.Height();
+    return from.Send(args);
+}
+
+bool DispatchMouse(const EventSource& from, const QMouseEvent& mouse)
+{
+    AFX_MSGARGS args;
+    args.message = mouse.type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(mouse.type(), mouse.button());
+    if (!from.client || args.message == 0)
+        return false;
+    args.nFlags = KeyFlags(mouse.buttons(), mouse.modifiers());
+    args.point = CPoint(DevicePixel(mouse.position().x(), from.ratio), DevicePixel(mouse.position().y(), from.ratio));
+    return from.Send(args);
+}
+
+bool DispatchWheel(const EventSource& from, const QWheelEvent& wheel)
+{
+    if (!from.client)
+        return false;
+    AFX_MSGARGS args;
+    args.nFlags = KeyFlags(wheel.buttons(), wheel.modifiers());
+    if (const auto* surface = qobject_cast<const QWindow*>(&from.source)) {
+        // The screen pixel under the pointer as GetWindowRect places the client area, so that a
+        // window can take its own origin and border away and have the client pixel at any
+        // display scale.
+        const QPoint origin = AfxDeviceOrigin(*surface);
+        args.point = CPoint(origin.x() + DevicePixel(wheel.position().x(), from.ratio),
+                            origin.y() + DevicePixel(wheel.position().y(), from.ratio));
+    } else {
+        args.point = CPoint(DevicePixel(wheel.globalPosition().x(), from.ratio), DevicePixel(wheel.globalPosition().y(), from.ratio));
+    }
+    const QPoint angle = wheel.angleDelta();
+    if (angle.y() != 0) {
+        args.message = WM_MOUSEWHEEL;
+        args.zDelta = WheelDelta(angle.y());
+        from.Send(args);
+    }
+    if (angle.x() != 0) {
+        // Qt counts a turn to the left as positive, the platform a turn to the right.
+        args.message = WM_MOUSEHWHEEL;
+        args.zDelta = WheelDelta(-angle.x());
+        from.Send(args);
+    }
+    return false;
+}
+
+// A window with a drawing surface hears its keys on its widget, which holds Qt's focus for it
+// (CWnd::SetFocus); on the surface too, should the display ever focus it.
+bool DispatchKey(const EventSource& from, const QKeyEvent& key)
+{
+    AFX_MSGARGS args;
+    args.nChar = AfxVirtualKeyOf(key.key());
+    // A held key repeats as presses only: its release comes once, when it is let go.
+    if (args.nChar == 0 || (key.type() == QEvent::KeyRelease && key.isAutoRepeat()))
+        return false;
+    args.message = key.type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
+    args.nRepCnt = 1;
+    args.nFlags = key.isAutoRepeat() ? KF_REPEAT : 0;
+    const Qt::KeyboardModifiers outer = g_keyModifiers;
+    const bool wasInKey = g_inKeyMessage;
+    g_keyModifiers = key.modifiers();
+    g_inKeyMessage = true;
+    from.Send(args);
+    g_keyModifiers = outer;
+    g_inKeyMessage = wasInKey;
+    return false;
+}
+
+bool DispatchDrop(const EventSource& from, QDropEvent& drop)
+{
+    if (!(from.wnd.GetExStyle() & WS_EX_ACCEPTFILES))
+        return false;
+    std::vector<CString> files = LocalFiles(drop.mimeData());
+    if (files.empty()) {
+        drop.ignore();
+        return true;
+    }
+    drop.acceptProposedAction();
+    if (drop.type() == QEvent::Drop)
+        PostDroppedFiles(from.wnd, std::move(files));
+    return true;
+}
+
+}  // namespace
+
 bool AfxDispatchEvent(CWnd& wnd, const QObject& source, QEvent& event)
 {
-    // Where a window has a drawing surface, its client area is the surface: size, mouse and keys
-    // come from there, and what the widget meets around it is its border.
-    const bool onWidget = &source == wnd.GetWidget();
-    const bool onSurface = wnd.GetSurface() && &source == wnd.GetSurface();
-    const bool client = wnd.GetSurface() ? onSurface : onWidget;
-    const double ratio = RatioOf(source);
-    AFX_MSGARGS args;
+    const EventSource from(wnd, source);
     switch (event.type()) {
-    case QEvent::Close:
-        if (!onWidget)
-            return false;
-        // The window decides itself whether and how it goes away.
-        event.ignore();
-        args.message = WM_CLOSE;
-        wnd.WindowProc(args);
-        return true;
-    case QEvent::WindowActivate:
-        // A window's activation is its focus; a surface is focused on its own.
-        if (!onWidget)
-            return false;
-        args.message = WM_SETFOCUS;
-        break;
-    case QEvent::FocusIn:
-    case QEvent::FocusOut:
-        // A window with a drawing surface takes the keyboard on its widget (CWnd::SetFocus).
-        if (!onSurface && !(onWidget && wnd.GetSurface()))
-            return false;
-        args.message = event.type() == QEvent::FocusIn ? WM_SETFOCUS : WM_KILLFOCUS;
-        break;
-    case QEvent::Expose:
-        if (!onSurface || !wnd.GetSurface()->isExposed())
-            return false;
-        args.message = WM_PAINT;
-        break;
-    case QEvent::Resize: {
-        if (!client)
-            return false;
-        CRect rect;
-        wnd.GetClientRect(rect);
-        args.message = WM_SIZE;
-        args.nType = SIZE_RESTORED;
-        args.cx = rect.Width();
-        args.cy = rect.Height();
-        break;
-    }
+    case QEvent::Close: return DispatchClose(from, event);
+    case QEvent::WindowActivate: return DispatchActivate(from);
+    case QEvent::FocusIn: return DispatchFocus(from, true);
+    case QEvent::FocusOut: return DispatchFocus(from, false);
+    case QEvent::Expose: return DispatchExpose(from);
+    case QEvent::Resize: return DispatchResize(from);
     case QEvent::MouseButtonPress:
     case QEvent::MouseButtonDblClick:
     case QEvent::MouseButtonRelease:
-    case QEvent::MouseMove: {
-        const auto& mouse = static_cast<const QMouseEvent&>(event);
-        args.message = event.type() == QEvent::MouseMove ? WM_MOUSEMOVE : ButtonMessage(event.type(), mouse.button());
-        if (!client || args.message == 0)
-            return false;
-        args.nFlags = KeyFlags(mouse.buttons(), mouse.modifiers());
-        args.point = CPoint(DevicePixel(mouse.position().x(), ratio), DevicePixel(mouse.position().y(), ratio));
-        break;
-    }
-    case QEvent::Wheel: {
-        if (!client)
-            return false;
-        const auto& wheel = static_cast<const QWheelEvent&>(event);
-        args.nFlags = KeyFlags(wheel.buttons(), wheel.modifiers());
-        if (const auto* surface = qobject_cast<const QWindow*>(&source)) {
-            // The screen pixel under the pointer as GetWindowRect places the client area, so
-            // that a window can take its own origin and border away and have the client pixel
-            // at any display scale.
-            const QPoint origin = AfxDeviceOrigin(*surface);
-            args.point = CPoint(origin.x() + DevicePixel(wheel.position().x(), ratio), origin.y() + DevicePixel(wheel.position().y(), ratio));
-        } else {
-            args.point = CPoint(DevicePixel(wheel.globalPosition().x(), ratio), DevicePixel(wheel.globalPosition().y(), ratio));
-        }
-        const QPoint angle = wheel.angleDelta();
-        if (angle.y() != 0) {
-            args.message = WM_MOUSEWHEEL;
-            args.zDelta = WheelDelta(angle.y());
-            wnd.WindowProc(args);
-        }
-        if (angle.x() != 0) {
-            // Qt counts a turn to the left as positive, the platform a turn to the right.
-            args.message = WM_MOUSEHWHEEL;
-            args.zDelta = WheelDelta(-angle.x());
-            wnd.WindowProc(args);
-        }
-        return false;
-    }
+    case QEvent::MouseMove: return DispatchMouse(from, static_cast<const QMouseEvent&>(event));
+    case QEvent::Wheel: return DispatchWheel(from, static_cast<const QWheelEvent&>(event));
     case QEvent::KeyPress:
-    case QEvent::KeyRelease: {
-        // A window with a drawing surface hears its keys on its widget, which holds Qt's focus
-        // for it (CWnd::SetFocus); on the surface too, should the display ever focus it.
-        const auto& key = static_cast<const QKeyEvent&>(event);
-        args.nChar = AfxVirtualKeyOf(key.key());
-        // A held key repeats as presses only: its release comes once, when it is let go.
-        if (args.nChar == 0 || (event.type() == QEvent::KeyRelease && key.isAutoRepeat()))
-            return false;
-        args.message = event.type() == QEvent::KeyPress ? WM_KEYDOWN : WM_KEYUP;
-        args.nRepCnt = 1;
-        args.nFlags = key.isAutoRepeat() ? KF_REPEAT : 0;
-        const Qt::KeyboardModifiers outer = g_keyModifiers;
-        const bool wasInKey = g_inKeyMessage;
-        g_keyModifiers = key.modifiers();
-        g_inKeyMessage = true;
-        wnd.WindowProc(args);
-        g_keyModifiers = outer;
-        g_inKeyMessage = wasInKey;
-        return false;
-    }
+    case QEvent::KeyRelease: return DispatchKey(from, static_cast<const QKeyEvent&>(event));
     case QEvent::DragEnter:
     case QEvent::DragMove:
-    case QEvent::Drop: {
-        auto& drop = static_cast<QDropEvent&>(event);
-        if (!(wnd.GetExStyle() & WS_EX_ACCEPTFILES))
-            return false;
-        std::vector<CString> files = LocalFiles(drop.mimeData());
-        if (files.empty()) {
-            drop.ignore();
-            return true;
-        }
-        drop.acceptProposedAction();
-        if (event.type() == QEvent::Drop)
-            PostDroppedFiles(wnd, std::move(files));
-        return true;
+    case QEvent::Drop: return DispatchDrop(from, static_cast<QDropEvent&>(event));
+    default: return false;
     }
-    default:
-        return false;
-    }
-    wnd.WindowProc(args);
-    return false;
 }
 
 SHORT GetKeyState(int nVirtKey)

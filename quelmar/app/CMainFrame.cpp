@@ -16,17 +16,11 @@ CMainFrame::CMainFrame() : CShellFrame(u"Quelmar Filter", u"_restored")
 
 CMainFrame::~CMainFrame() = default;
 
-void CMainFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
+void CMainFrame::OnFileRead()
 {
-    CWaitCursor wait;
-    // A refused file leaves the title and the view alone.
-    if (!ReadFile(m_image, lpszPathName, lpszFileTitle))
-        return;
     // Without the memory for it the copy is left empty and the loaded picture cannot be shown
     // later; nothing else suffers.
     CopyImage(m_image, m_imageLoaded);
-    UpdateTitle();
-    m_wndView.DrawImage();
 }
 
 void CMainFrame::OnSetFilter()

@@ -16,9 +16,11 @@ public:
 
     CRgbaImage& ShownImage() override { return m_image; }
     const CRgbaImage& OriginalImage() override { return m_imageLoaded; }
-    void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) override;
 
 protected:
+    CRgbaImage& LoadedImage() override { return m_image; }
+    void OnFileRead() override;
+
     afx_msg void OnSetFilter();
 
     DECLARE_MESSAGE_MAP()

@@ -140,6 +140,17 @@ void CShellFrame::OnFileLoad()
     LoadFile(dlg.GetPathName(), dlg.GetFileTitle());
 }
 
+void CShellFrame::LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
+{
+    CWaitCursor wait;
+    // A refused file leaves the images, the title and the view alone.
+    if (!ReadFile(LoadedImage(), lpszPathName, lpszFileTitle))
+        return;
+    OnFileRead();
+    UpdateTitle();
+    m_wndView.DrawImage();
+}
+
 BOOL CShellFrame::ReadFile(CRgbaImage& image, LPCTSTR lpszPathName, LPCTSTR lpszFileTitle)
 {
     if (!image.LoadBmp(lpszPathName))

@@ -31,8 +31,8 @@ public:
     virtual const CRgbaImage& OriginalImage() = 0;
     // Loads the file as Load does once its dialog has given the path and the file title, from
     // the command line or a drop as well (title: AfxGetFileTitle of the path): the reader's
-    // messages on refusal, the same title and state afterwards.
-    virtual void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle) = 0;
+    // messages on refusal, the same title and state afterwards. A refused file changes nothing.
+    void LoadFile(LPCTSTR lpszPathName, LPCTSTR lpszFileTitle);
 
     // The bars and the view, for the program's own part and for tests.
     CStatusBar& StatusBar() { return m_wndStatusBar; }
@@ -52,11 +52,14 @@ protected:
     // The first BMP file of those dropped loads; anything else dropped is ignored.
     afx_msg void OnDropFiles(HDROP hDropInfo);
 
-    // The reader into `image`, the step of Load both programs share. True once the file is
-    // read: m_strFileTitle becomes lpszFileTitle, the dialogs
-    // start in its folder, and the view shows the new picture from its first placement; the
-    // window title and the drawing are left to the caller. A refused file changes nothing else
-    // (the reader has said why).
+    // The image a load reads the file into.
+    virtual CRgbaImage& LoadedImage() = 0;
+    // What the program adds once a file is read, before the title and the drawing.
+    virtual void OnFileRead() = 0;
+
+    // The reader into `image`. True once the file is read: m_strFileTitle becomes
+    // lpszFileTitle, the dialogs start in its folder, and the view shows the new picture from
+    // its first placement. A refused file changes nothing else (the reader has said why).
     BOOL ReadFile(CRgbaImage& image, LPCTSTR lpszPathName, LPCTSTR lpszFileTitle);
 
     CStatusBar m_wndStatusBar;
