@@ -1,20 +1,16 @@
 #include "platform/core/CFile.h"
 
+#include "platform/core/FileIdentity.h"
 #include "platform/core/SaveTarget.h"
-#include "platform/core/SiblingCleanup.h"
+#include "platform/core/SiblingFile.h"
 
 #include <algorithm>
 #include <cerrno>
-#include <climits>
-#include <csignal>
 #include <cstdio>
 #include <cstring>
-#include <string_view>
-#include <ctime>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
-#include <sys/xattr.h>
 #include <unistd.h>
 
 namespace {
@@ -50,156 +46,6 @@ bool WriteAt(int fd, const char* data, std::size_t count, off_t at)
         at += put;
     }
     return true;
-}
-
-// Blocks, in this thread, the signals on which a named new file is removed.
-class CleanupSignalsHeld
-{
-public:
-    CleanupSignalsHeld()
-    {
-        sigset_t held;
-        sigemptyset(&held);
-        for (int signal : SiblingCleanup::kSignals)
-            sigaddset(&held, signal);
-        ::pthread_sigmask(SIG_BLOCK, &held, &m_previous);
-    }
-    ~CleanupSignalsHeld() { ::pthread_sigmask(SIG_SETMASK, &m_previous, nullptr); }
-    CleanupSignalsHeld(const CleanupSignalsHeld&) = delete;
-    CleanupSignalsHeld& operator=(const CleanupSignalsHeld&) = delete;
-
-private:
-    sigset_t m_previous;
-};
-
-// Makes a new name beside `name` for the try-th attempt: hidden, tagged, and cut to fit the
-// folder's longest name, so that any name the folder takes has a sibling.
-std::string SiblingName(int folder, const std::string& name, int attempt)
-{
-    static constexpr std::size_t kSuffix = 14;  // ".%08lx.part"
-    long nameMax = ::fpathconf(folder, _PC_NAME_MAX);
-    if (nameMax < static_cast<long>(kSuffix) + 2)
-        nameMax = NAME_MAX;
-    timespec now {};
-    ::clock_gettime(CLOCK_MONOTONIC, &now);
-    unsigned long tag = static_cast<unsigned long>(now.tv_nsec) ^ (static_cast<unsigned long>(::getpid()) << 20);
-    tag = tag * 6364136223846793005UL + static_cast<unsigned long>(attempt) * 1442695040888963407UL;
-    char suffix[kSuffix + 1];
-    std::snprintf(suffix, sizeof suffix, ".%08lx.part", (tag >> 24) & 0xFFFFFFFFUL);
-    const std::size_t room = static_cast<std::size_t>(nameMax) - kSuffix - 1;
-    std::string sibling(1, '.');
-    sibling.append(name, 0, std::min(room, name.size()));
-    sibling.append(suffix, kSuffix);
-    return sibling;
-}
-
-// Makes a hidden sibling of name with make(sibling) (true when made, errno set otherwise),
-// trying other names while one is taken, and registers it for removal on a signal. Its slot is
-// claimed before the file is made and armed after, with the signals blocked in this thread all
-// along, so that a handler on another thread never misses a file that exists. EINTR when the
-// process is ending by a signal: no file is made then. 0 or the errno value.
-template <class Make>
-int MakeSibling(int folder, const std::string& name, std::string& sibling, int& cleanupSlot, Make make)
-{
-    for (int attempt = 0; attempt < 100; ++attempt) {
-        const std::string candidate = SiblingName(folder, name, attempt);
-        const CleanupSignalsHeld held;
-        const int slot = SiblingCleanup::Claim(folder, candidate.c_str());
-        if (slot == SiblingCleanup::kEnding)
-            return EINTR;
-        if (make(candidate.c_str())) {
-            SiblingCleanup::Arm(slot);
-            sibling = candidate;
-            cleanupSlot = slot;
-            return 0;
-        }
-        const int error = errno;
-        SiblingCleanup::Remove(slot);
-        if (error != EEXIST)
-            return error;
-    }
-    return EEXIST;
-}
-
-bool ListAttributes(int fd, std::string& names)
-{
-    for (;;) {
-        const ssize_t size = ::flistxattr(fd, nullptr, 0);
-        if (size < 0) {
-            names.clear();
-            return errno == ENOTSUP;  // no attributes on this file system
-        }
-        names.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::flistxattr(fd, names.data(), names.size());
-        if (got >= 0) {
-            names.resize(static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-}
-
-bool GetAttribute(int fd, const char* name, std::string& value)
-{
-    for (;;) {
-        const ssize_t size = ::fgetxattr(fd, name, nullptr, 0);
-        if (size < 0)
-            return false;
-        value.resize(static_cast<std::size_t>(size));
-        const ssize_t got = ::fgetxattr(fd, name, value.data(), value.size());
-        if (got >= 0) {
-            value.resize(static_cast<std::size_t>(got));
-            return true;
-        }
-        if (errno != ERANGE)
-            return false;
-    }
-}
-
-// The names of a list as flistxattr gives it: each ends with a zero byte.
-template <class Visit>
-bool ForEachName(const std::string& names, Visit visit)
-{
-    for (std::size_t at = 0; at < names.size(); at += std::strlen(names.c_str() + at) + 1) {
-        if (!visit(names.c_str() + at))
-            return false;
-    }
-    return true;
-}
-
-bool Listed(const std::string& names, std::string_view name)
-{
-    return !ForEachName(names, [name](const char* listed) { return name != listed; });
-}
-
-// Gives the new file the target's owner, group, extended attributes and mode. False (errno set)
-// when any of them cannot be given: a new file would then not be the same file.
-bool CopyIdentity(int target, int created, const struct stat& status)
-{
-    struct stat now {};
-    if (::fstat(created, &now) != 0)
-        return false;
-    if ((now.st_uid != status.st_uid || now.st_gid != status.st_gid) && ::fchown(created, status.st_uid, status.st_gid) != 0)
-        return false;
-    std::string names, value, present;
-    if (!ListAttributes(target, names) || !ListAttributes(created, present))
-        return false;
-    const bool copied = ForEachName(names, [&](const char* name) {
-        if (!GetAttribute(target, name, value))
-            return errno == ENODATA;  // removed since the list was read
-        std::string current;
-        if (GetAttribute(created, name, current) && current == value)
-            return true;  // given already (by the folder's defaults or the security module)
-        return ::fsetxattr(created, name, value.data(), value.size(), 0) == 0;
-    });
-    if (!copied)
-        return false;
-    // An access ACL the new file took from the folder's default ACL, where the target has none.
-    static constexpr const char* kAccessAcl = "system.posix_acl_access";
-    if (Listed(present, kAccessAcl) && !Listed(names, kAccessAcl) && ::fremovexattr(created, kAccessAcl) != 0 && errno != ENODATA)
-        return false;
-    return ::fchmod(created, status.st_mode & 07777) == 0;
 }
 
 constexpr int kWriteInPlace = -1;
@@ -329,7 +175,7 @@ int CFile::StartReplacement(int targetFd, const struct stat& target)
         return kWriteInPlace;
     if (error != 0)
         return error;
-    if (!CopyIdentity(targetFd, m_fd.Get(), target)) {
+    if (!CopyFileIdentity(targetFd, m_fd.Get(), target)) {
         DropNewFile();
         return kWriteInPlace;
     }
