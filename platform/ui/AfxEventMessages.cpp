@@ -1,8 +1,6 @@
 #include "platform/ui/AfxEventMessages.h"
 
-#include "platform/ui/AfxDisplay.h"
 #include "platform/ui/AfxKeyboard.h"
-
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWnd.h"
 #include "platform/ui/ShellApi.h"
@@ -263,16 +261,10 @@ bool DispatchWheel(const EventSource& from, const QWheelEvent& wheel)
         return false;
     AFX_MSGARGS args;
     args.nFlags = KeyFlags(wheel.buttons(), wheel.modifiers());
-    if (const auto* surface = qobject_cast<const QWindow*>(&from.source)) {
-        // The screen pixel under the pointer as GetWindowRect places the client area, so that a
-        // window can take its own origin and border away and have the client pixel at any
-        // display scale.
-        const QPoint origin = AfxDeviceOrigin(*surface);
-        args.point = CPoint(origin.x() + DevicePixel(wheel.position().x(), from.ratio),
-                            origin.y() + DevicePixel(wheel.position().y(), from.ratio));
-    } else {
-        args.point = CPoint(DevicePixel(wheel.globalPosition().x(), from.ratio), DevicePixel(wheel.globalPosition().y(), from.ratio));
-    }
+    // The screen pixel under the pointer, as the window places its client area on the screen, so
+    // that ScreenToClient gives the client pixel back at any display scale.
+    args.point = CPoint(DevicePixel(wheel.position().x(), from.ratio), DevicePixel(wheel.position().y(), from.ratio));
+    from.wnd.ClientToScreen(&args.point);
     const QPoint angle = wheel.angleDelta();
     if (angle.y() != 0) {
         args.message = WM_MOUSEWHEEL;

@@ -271,6 +271,31 @@ void CWnd::GetWindowRect(LPRECT lpRect) const
     lpRect->bottom = lpRect->top + qRound(r.height() * ratio);
 }
 
+void CWnd::ClientToScreen(POINT* lpPoint) const
+{
+    const QPoint origin = ClientOrigin();
+    lpPoint->x += origin.x();
+    lpPoint->y += origin.y();
+}
+
+void CWnd::ScreenToClient(POINT* lpPoint) const
+{
+    const QPoint origin = ClientOrigin();
+    lpPoint->x -= origin.x();
+    lpPoint->y -= origin.y();
+}
+
+QPoint CWnd::ClientOrigin() const
+{
+    if (m_pSurface && m_pSurface->handle())
+        return AfxDeviceOrigin(*m_pSurface);
+    if (!m_pWidget)
+        return QPoint();
+    const double ratio = PixelRatio();
+    const QPoint global = m_pWidget->mapToGlobal(QPoint(0, 0));
+    return QPoint(qRound(global.x() * ratio), qRound(global.y() * ratio));
+}
+
 CWnd* CWnd::SetFocus()
 {
     CWnd* previous = GetFocus();

@@ -14,6 +14,7 @@
 class CMenu;
 class CSurfaceWindow;
 class CWndEventFilter;
+class QPoint;
 class QWidget;
 
 class CWnd : public CCmdTarget
@@ -38,6 +39,10 @@ public:
     // Client and window rectangles in device pixels: one image pixel is one of these.
     void GetClientRect(LPRECT lpRect) const;
     void GetWindowRect(LPRECT lpRect) const;
+    // A client point as the screen pixel under it, and back, device pixels: the client area's
+    // origin is where the display has it (GetWindowRect's, inside the border).
+    void ClientToScreen(POINT* lpPoint) const;
+    void ScreenToClient(POINT* lpPoint) const;
     CWnd* SetFocus();
     static CWnd* GetFocus();
     CMenu* GetMenu() const { return m_pMenu.get(); }
@@ -109,6 +114,8 @@ private:
     // PostNcDestroy runs (a frame deletes itself there, so nothing may touch `this` after).
     void EndWindow();
     double PixelRatio() const;
+    // The screen pixel of the client area's top-left corner.
+    QPoint ClientOrigin() const;
 
     QWidget* m_pWidget = nullptr;
     CSurfaceWindow* m_pSurface = nullptr;

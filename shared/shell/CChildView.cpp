@@ -155,23 +155,21 @@ const CRgbaImage* CChildView::Shown() const
     return m_bOriginal && m_pOriginal && m_pOriginal->m_pData ? m_pOriginal : m_pImage;
 }
 
-long long CChildView::ScaledWidth() const
+CPoint CChildView::ScaledSize() const
 {
     const CRgbaImage* image = Shown();
-    return image ? m_scale.Scaled(image->m_nWidth) : 0;
+    if (!image)
+        return CPoint();
+    // The scaled size goes through the same placement as a picture of that size at 1:1; a length
+    // past what an int holds is held at it, still far past any client area.
+    const auto clamped = [](long long length) { return static_cast<LONG>(std::min<long long>(length, 0x3FFFFFFF)); };
+    return CPoint(clamped(m_scale.Scaled(image->m_nWidth)), clamped(m_scale.Scaled(image->m_nHeight)));
 }
 
-long long CChildView::ScaledHeight() const
+CPoint CChildView::ScaledRasterPosition(int clientWidth, int clientHeight) const
 {
-    const CRgbaImage* image = Shown();
-    return image ? m_scale.Scaled(image->m_nHeight) : 0;
-}
-
-// The scaled size goes through the same placement as a picture of that size at 1:1; a length
-// past what an int holds is held at it, still far past any client area.
-static int ClampedLength(long long length)
-{
-    return static_cast<int>(std::min<long long>(length, 0x3FFFFFFF));
+    const CPoint size = ScaledSize();
+    return RasterPosition(clientWidth, clientHeight, size.x, size.y);
 }
 
 CPoint CChildView::MaxScroll() const
@@ -182,7 +180,8 @@ CPoint CChildView::MaxScroll() const
         return CPoint();
     CRect rect;
     GetClientRect(&rect);
-    return MaxScrollPosition(rect.Width(), rect.Height(), ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
+    const CPoint size = ScaledSize();
+    return MaxScrollPosition(rect.Width(), rect.Height(), size.x, size.y);
 }
 
 CPoint CChildView::GetScrollPosition() const
@@ -266,9 +265,10 @@ void CChildView::Redraw()
     // enlarged, each pixel is drawn as a square of device pixels.
     const CRgbaImage* drawn = image->m_pData && m_scale.Reduction() > 1 ? Reduced(*image) : image;
     const int enlarge = m_scale.Enlargement();
-    const long long width = ScaledWidth();
-    const long long height = ScaledHeight();
-    const CPoint raster = RasterPosition(clientWidth, clientHeight, ClampedLength(width), ClampedLength(height));
+    const CPoint size = ScaledSize();
+    const long long width = size.x;
+    const long long height = size.y;
+    const CPoint raster = RasterPosition(clientWidth, clientHeight, size.x, size.y);
     const CPoint limit = MaxScroll();
     const long long left = static_cast<long long>(raster.x) - std::min(m_ptScroll.x, limit.x);
     const long long top = static_cast<long long>(raster.y) + std::min(m_ptScroll.y, limit.y);
@@ -322,14 +322,14 @@ void CChildView::ZoomAround(CViewScale scale, CPoint anchor)
     const int clientWidth = rect.Width();
     const int clientHeight = rect.Height();
     // The image point under the anchor, from the picture's top-left corner now.
-    const CPoint raster = RasterPosition(clientWidth, clientHeight, ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
+    const CPoint raster = ScaledRasterPosition(clientWidth, clientHeight);
     const CPoint scroll = GetScrollPosition();
     const double before = m_scale.Factor();
     const double u = (anchor.x - (static_cast<double>(raster.x) - scroll.x)) / before;
     const double v = (anchor.y - (static_cast<double>(clientHeight) - raster.y - scroll.y)) / before;
     m_scale = scale;
     // The same point under the anchor at the new scale, as far as the edges allow.
-    const CPoint next = RasterPosition(clientWidth, clientHeight, ClampedLength(ScaledWidth()), ClampedLength(ScaledHeight()));
+    const CPoint next = ScaledRasterPosition(clientWidth, clientHeight);
     const double after = m_scale.Factor();
     const double x = next.x - (anchor.x - u * after);
     const double y = static_cast<double>(clientHeight) - next.y - (anchor.y - v * after);
@@ -381,12 +381,9 @@ void CChildView::OnRButtonDown(UINT nFlags, CPoint point)
     // The "&Set" popup; a window without it shows no popup.
     CMenu* popup = bar ? bar->GetSubMenu(2) : nullptr;
     if (popup) {
-        CRect window;
-        CRect client;
-        GetWindowRect(&window);
-        GetClientRect(&client);
-        const int border = (window.Width() - client.Width()) / 2;
-        popup->TrackPopupMenu(TPM_RIGHTBUTTON, window.left + point.x + border, window.top + point.y + border, main);
+        CPoint screen = point;
+        ClientToScreen(&screen);
+        popup->TrackPopupMenu(TPM_RIGHTBUTTON, screen.x, screen.y, main);
     }
     CWnd::OnRButtonDown(nFlags, point);
 }
@@ -440,12 +437,8 @@ BOOL CChildView::OnMouseWheel(UINT nFlags, short zDelta, CPoint pt)
         for (; m_nWheelZoom <= -WHEEL_DELTA; m_nWheelZoom += WHEEL_DELTA)
             scale = scale.Smaller();
         if (scale != m_scale) {
-            CRect window;
-            CRect client;
-            GetWindowRect(&window);
-            GetClientRect(&client);
-            const int border = (window.Width() - client.Width()) / 2;
-            ZoomAround(scale, CPoint(pt.x - window.left - border, pt.y - window.top - border));
+            ScreenToClient(&pt);
+            ZoomAround(scale, pt);
         }
         return TRUE;
     }

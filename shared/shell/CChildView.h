@@ -86,9 +86,9 @@ protected:
 private:
     // The picture being shown: the current one, or the one as loaded while backslash is held.
     const CRgbaImage* Shown() const;
-    // Its size in device pixels at the current scale.
-    long long ScaledWidth() const;
-    long long ScaledHeight() const;
+    // Its size in device pixels at the current scale, and where that size is placed.
+    CPoint ScaledSize() const;
+    CPoint ScaledRasterPosition(int clientWidth, int clientHeight) const;
     // The reduction of `image` at the current scale, made when the picture or the scale changed.
     const CRgbaImage* Reduced(const CRgbaImage& image);
     void ShowOriginal(bool show);
