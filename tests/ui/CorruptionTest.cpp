@@ -213,45 +213,37 @@ TEST_F(CorruptionTest, ALoadAfterACorruptionShowsTheNewFileAtLevelZeroWithoutRes
     EXPECT_TRUE(SamePixels(mainFrame->m_imageShown, expected));
 }
 
-TEST_F(CorruptionTest, CorruptionKeepsThePictureWhereItWasMoved)
+// At 1:1 and reduced (the reduction made again from the new picture, not kept from the old).
+TEST_F(CorruptionTest, CorruptionKeepsTheScaleAndThePictureWhereItWasMoved)
 {
     SetClientSize(200, 150);
-    CRgbaImage picture;
-    LoadRandom(picture, 500, 400, 8);
-    PressKey(Qt::Key_End);
-    PressKey(Qt::Key_Left);
-    const CPoint moved = frame->View().GetScrollPosition();
-    ASSERT_GT(moved.x, 0);
-    ASSERT_GT(moved.y, 0);
+    const struct
+    {
+        int smaller;  // Ctrl+Minus presses
+        CViewScale scale;
+        int level;
+    } cases[] = {{0, CViewScale(), 30}, {1, CViewScale::Reduced(2), 50}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale.Factor());
+        CRgbaImage picture;
+        LoadRandom(picture, 500, 400, 8);
+        for (int i = 0; i < c.smaller; ++i)
+            PressKey(Qt::Key_Minus, Qt::ControlModifier);
+        PressKey(Qt::Key_End);
+        PressKey(Qt::Key_Left);
+        const CPoint moved = frame->View().GetScrollPosition();
+        ASSERT_EQ(frame->View().GetScale(), c.scale);
+        ASSERT_GT(moved.x, 0);
+        ASSERT_GT(moved.y, 0);
 
-    CNoiseGenerator generator = CNoiseGenerator::Program();
-    CRgbaImage expected;
-    ExpectCorruption(30, generator, expected);
-    CorruptAt(30);
-    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
-    EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
-}
-
-TEST_F(CorruptionTest, CorruptionKeepsTheScale)
-{
-    SetClientSize(200, 150);
-    CRgbaImage picture;
-    LoadRandom(picture, 500, 400, 8);
-    PressKey(Qt::Key_Minus, Qt::ControlModifier);
-    PressKey(Qt::Key_End);
-    const CViewScale scale = frame->View().GetScale();
-    const CPoint moved = frame->View().GetScrollPosition();
-    ASSERT_EQ(scale, CViewScale::Reduced(2));
-    ASSERT_GT(moved.x, 0);
-
-    CNoiseGenerator generator = CNoiseGenerator::Program();
-    CRgbaImage expected;
-    ExpectCorruption(50, generator, expected);
-    CorruptAt(50);
-    EXPECT_EQ(frame->View().GetScale(), scale);
-    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
-    // The reduction is made again from the new picture, not kept from the old.
-    EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+        CNoiseGenerator generator = CNoiseGenerator::Program();
+        CRgbaImage expected;
+        ExpectCorruption(c.level, generator, expected);
+        CorruptAt(c.level);
+        EXPECT_EQ(frame->View().GetScale(), c.scale);
+        EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+        EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+    }
 }
 
 // Bytes of address space the process has mapped.

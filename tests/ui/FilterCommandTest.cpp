@@ -30,43 +30,36 @@ TEST_F(CommandTest, EachFilterPassIsTheLibrarysPassShownAtOnce)
     EXPECT_EQ(presenter.asked.size(), 1u);  // the open dialog only
 }
 
-TEST_F(CommandTest, FilterKeepsThePictureWhereItWasMoved)
+// At 1:1 and enlarged.
+TEST_F(CommandTest, FilterKeepsTheScaleAndThePictureWhereItWasMoved)
 {
     SetClientSize(200, 150);
-    CRgbaImage expected;
-    MakeRandom(expected, 500, 400, 12);
-    Load(WriteBmp("large.bmp", expected));
-    PressKey(Qt::Key_End);
-    PressKey(Qt::Key_Up);
-    const CPoint moved = frame->View().GetScrollPosition();
-    ASSERT_GT(moved.x, 0);
-    ASSERT_GT(moved.y, 0);
+    const struct
+    {
+        int width, height;
+        int larger;  // Ctrl+Plus presses
+        CViewScale scale;
+    } cases[] = {{500, 400, 0, CViewScale()}, {90, 70, 2, CViewScale::Enlarged(3)}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.scale.Factor());
+        CRgbaImage expected;
+        MakeRandom(expected, c.width, c.height, 12);
+        Load(WriteBmp("picture.bmp", expected));
+        for (int i = 0; i < c.larger; ++i)
+            PressKey(Qt::Key_Plus, Qt::ControlModifier);
+        PressKey(Qt::Key_End);
+        PressKey(Qt::Key_Up);
+        const CPoint moved = frame->View().GetScrollPosition();
+        ASSERT_EQ(frame->View().GetScale(), c.scale);
+        ASSERT_GT(moved.x, 0);
+        ASSERT_GT(moved.y, 0);
 
-    ASSERT_TRUE(FilterImage(expected));
-    Command(ID_SET_FILTER);
-    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
-    EXPECT_EQ(WrongPixels(ReadClient(), expected, RGB(255, 245, 221), moved), 0u);
-}
-
-TEST_F(CommandTest, FilterKeepsTheScale)
-{
-    SetClientSize(200, 150);
-    CRgbaImage expected;
-    MakeRandom(expected, 90, 70, 13);
-    Load(WriteBmp("small.bmp", expected));
-    PressKey(Qt::Key_Plus, Qt::ControlModifier);
-    PressKey(Qt::Key_Plus, Qt::ControlModifier);
-    PressKey(Qt::Key_End);
-    const CViewScale scale = frame->View().GetScale();
-    const CPoint moved = frame->View().GetScrollPosition();
-    ASSERT_EQ(scale, CViewScale::Enlarged(3));
-    ASSERT_GT(moved.x, 0);
-
-    ASSERT_TRUE(FilterImage(expected));
-    Command(ID_SET_FILTER);
-    EXPECT_EQ(frame->View().GetScale(), scale);
-    EXPECT_EQ(frame->View().GetScrollPosition(), moved);
-    EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+        ASSERT_TRUE(FilterImage(expected));
+        Command(ID_SET_FILTER);
+        EXPECT_EQ(frame->View().GetScale(), c.scale);
+        EXPECT_EQ(frame->View().GetScrollPosition(), moved);
+        EXPECT_EQ(MisdrawnAtScale(expected), 0u);
+    }
 }
 
 }  // namespace

@@ -158,13 +158,18 @@ protected:
     // widget it has focused.
     void PressKey(Qt::Key key, Qt::KeyboardModifiers modifiers = {})
     {
-        if (!Window()->isActiveWindow()) {
-            Window()->activateWindow();
-            ASSERT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
-        }
-        QWidget* focus = QApplication::focusWidget();
+        QWidget* focus = Keyboard();
         ASSERT_NE(focus, nullptr);
         QTest::keyClick(focus, key, modifiers);
+    }
+    // The widget that has the keyboard once the main window is active.
+    QWidget* Keyboard()
+    {
+        if (!Window()->isActiveWindow()) {
+            Window()->activateWindow();
+            EXPECT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
+        }
+        return QApplication::focusWidget();
     }
 
     // Runs a command as a menu item, a toolbar button or the popup does: only while enabled.

@@ -20,15 +20,6 @@ protected:
         View().ResetScroll();
         View().DrawImage();
     }
-    // The widget that has the keyboard once the main window is active.
-    QWidget* Keyboard()
-    {
-        if (!Window()->isActiveWindow()) {
-            Window()->activateWindow();
-            EXPECT_TRUE(QTest::qWaitForWindowActive(Window(), kPatienceMs));
-        }
-        return QApplication::focusWidget();
-    }
     void Key(Qt::Key key, Qt::KeyboardModifiers modifiers = Qt::ControlModifier) { PressKey(key, modifiers); }
     // Ctrl+wheel, one notch towards (+) or away from (-) the screen, with the pointer on the
     // client pixel `device`.
@@ -39,7 +30,6 @@ protected:
                           Qt::NoScrollPhase, false);
         QCoreApplication::sendEvent(Surface(), &event);
     }
-    std::size_t Misdrawn(const CRgbaImage& picture) { return MisdrawnAtScale(picture); }
 };
 
 // Nine colours, one a pixel: a square at 4x shows which pixel went where.
@@ -67,7 +57,7 @@ TEST_F(ViewZoomTest, StepsEnlargeIntoExactSquaresAndCtrl0RestoresTheFirstPlaceme
     for (const auto& step : steps) {
         Key(step.key);
         EXPECT_EQ(View().GetScale(), step.scale);
-        EXPECT_EQ(Misdrawn(checker), 0u);
+        EXPECT_EQ(MisdrawnAtScale(checker), 0u);
     }
     // At 4x the middle pixel is a 4 x 4 square, its neighbours' squares beside it.
     const std::vector<std::uint32_t> pixels = ReadClient();
@@ -101,7 +91,7 @@ TEST_F(ViewZoomTest, FitShowsTheWholePictureLargeOrSmall)
     EXPECT_EQ(fit, CViewScale::Fit(client.Width(), client.Height(), 900, 700));
     EXPECT_GT(fit.Reduction(), 1);
     EXPECT_EQ(View().GetScrollPosition(), CPoint());
-    EXPECT_EQ(Misdrawn(large), 0u);
+    EXPECT_EQ(MisdrawnAtScale(large), 0u);
     // The far corner's mean is on the screen.
     CRgbaImage reduced;
     ASSERT_TRUE(ReduceImage(large, fit.Reduction(), reduced));
@@ -113,7 +103,7 @@ TEST_F(ViewZoomTest, FitShowsTheWholePictureLargeOrSmall)
     Show(small);
     Key(Qt::Key_9);
     EXPECT_EQ(View().GetScale(), CViewScale::Enlarged(std::min(client.Width() / 30, client.Height() / 20)));
-    EXPECT_EQ(Misdrawn(small), 0u);
+    EXPECT_EQ(MisdrawnAtScale(small), 0u);
 }
 
 TEST_F(ViewZoomTest, AReducedNoisePictureShowsItsAverage)
@@ -132,7 +122,7 @@ TEST_F(ViewZoomTest, AReducedNoisePictureShowsItsAverage)
     Key(Qt::Key_Minus);
     Key(Qt::Key_Minus);
     ASSERT_EQ(View().GetScale(), CViewScale::Reduced(4));
-    EXPECT_EQ(Misdrawn(noise), 0u);
+    EXPECT_EQ(MisdrawnAtScale(noise), 0u);
     // The shown picture's mean is the picture's, and no shown pixel is black or white.
     CRect client;
     View().GetClientRect(&client);
@@ -167,12 +157,12 @@ TEST_F(ViewZoomTest, PanningKeepsItsEdgesAtEveryScale)
                                                          static_cast<int>(scale.Scaled(700)));
         PressKey(Qt::Key_End);
         EXPECT_EQ(View().GetScrollPosition(), max);
-        EXPECT_EQ(Misdrawn(picture), 0u);
+        EXPECT_EQ(MisdrawnAtScale(picture), 0u);
         PressKey(Qt::Key_Right);
         EXPECT_EQ(View().GetScrollPosition(), max);
         PressKey(Qt::Key_Home);
         EXPECT_EQ(View().GetScrollPosition(), CPoint());
-        EXPECT_EQ(Misdrawn(picture), 0u);
+        EXPECT_EQ(MisdrawnAtScale(picture), 0u);
     }
     EXPECT_EQ(View().GetScale(), CViewScale::Enlarged(8));
 }
@@ -191,7 +181,7 @@ TEST_F(ViewZoomTest, CtrlWheelKeepsThePixelUnderThePointer)
     for (const int notches : {1, 1, 2, -1}) {
         ControlWheel(pointer, notches);
         EXPECT_EQ(under(), before) << View().GetScale().Factor();
-        EXPECT_EQ(Misdrawn(picture), 0u);
+        EXPECT_EQ(MisdrawnAtScale(picture), 0u);
     }
     EXPECT_EQ(View().GetScale(), CViewScale::Enlarged(4));
 }
@@ -208,18 +198,18 @@ TEST_F(ViewZoomTest, BackslashShowsThePictureAsLoadedWhileHeld)
     MakeRandom(changed, 120, 90, 9);
     ASSERT_TRUE(CopyImage(changed, frame->ShownImage()));
     View().DrawImage();
-    EXPECT_EQ(Misdrawn(changed), 0u);
+    EXPECT_EQ(MisdrawnAtScale(changed), 0u);
 
     QTest::keyPress(Keyboard(), Qt::Key_Backslash);
     EXPECT_TRUE(View().ShowingOriginal());
-    EXPECT_EQ(Misdrawn(loaded), 0u);
+    EXPECT_EQ(MisdrawnAtScale(loaded), 0u);
     EXPECT_EQ(Status(), "Original");
     // Pressed again while held, nothing changes.
     QTest::keyPress(Keyboard(), Qt::Key_Backslash);
-    EXPECT_EQ(Misdrawn(loaded), 0u);
+    EXPECT_EQ(MisdrawnAtScale(loaded), 0u);
     QTest::keyRelease(Keyboard(), Qt::Key_Backslash);
     EXPECT_FALSE(View().ShowingOriginal());
-    EXPECT_EQ(Misdrawn(changed), 0u);
+    EXPECT_EQ(MisdrawnAtScale(changed), 0u);
     EXPECT_EQ(Status(), IdleText());
     EXPECT_EQ(View().GetScale(), CViewScale::Enlarged(2));
 }
