@@ -8,7 +8,6 @@
 #include "platform/ui/CQtMessageHold.h"
 #include "platform/ui/CQtModalPresenter.h"
 #include "platform/ui/CWnd.h"
-#include "platform/ui/Wgl.h"
 
 #include <QAbstractEventDispatcher>
 #include <QApplication>
@@ -77,6 +76,11 @@ void CWinApp::ParseCommandLine(CCommandLineInfo& rCmdInfo)
         const bool flag = options && argument.size() > 1 && argument[0] == '-';
         rCmdInfo.ParseParam(argument.c_str(), flag);
     }
+}
+
+BOOL CWinApp::ProcessConsoleCommand(const CCommandLineInfo&, int&)
+{
+    return FALSE;
 }
 
 BOOL CWinApp::ProcessShellCommand(CCommandLineInfo& rCmdInfo)
@@ -194,17 +198,6 @@ std::string ProgramName(int argc, char* argv[], const CWinApp& app)
     return name;
 }
 
-void PrintHelp(const std::string& name, const CWinApp& app)
-{
-    std::printf("Usage: %s [FILE]\n", name.c_str());
-    if (app.m_pszAppDescription)
-        std::printf("%s\n", CString(app.m_pszAppDescription).ToUtf8().c_str());
-    std::printf("\n"
-                "  FILE       a picture to open at start\n"
-                "  --help     show this help and exit\n"
-                "  --version  show the version and exit\n");
-}
-
 }  // namespace
 
 int AfxWinMain(int argc, char* argv[])
@@ -213,25 +206,14 @@ int AfxWinMain(int argc, char* argv[])
     if (!app)
         return 1;
     const std::string name = ProgramName(argc, argv, *app);
+    app->m_strExeName = CString::FromUtf8(name);
+    app->m_pszExeName = app->m_strExeName;
     if (argc > 1)
         app->m_arguments.assign(argv + 1, argv + argc);
-
-    CCommandLineInfo cmdInfo;
-    app->ParseCommandLine(cmdInfo);
-    switch (cmdInfo.m_nShellCommand) {
-    case CCommandLineInfo::AppHelp:
-        PrintHelp(name, *app);
-        return 0;
-    case CCommandLineInfo::AppVersion:
-        std::printf("%s %s\n", name.c_str(), app->m_pszAppVersion ? CString(app->m_pszAppVersion).ToUtf8().c_str() : "");
-        return 0;
-    case CCommandLineInfo::AppUsageError:
-        std::fprintf(stderr, "%s: %s\nUsage: %s [--help] [--version] [FILE]\n", name.c_str(), cmdInfo.m_strError.c_str(),
-                     name.c_str());
-        return 2;
-    default:
-        break;
-    }
+    app->m_cmdInfo = CCommandLineInfo();
+    app->ParseCommandLine(app->m_cmdInfo);
+    if (int status = 0; app->ProcessConsoleCommand(app->m_cmdInfo, status))
+        return status;
 
     const std::string cannotStart = name + ": cannot start: ";
     if (const std::string missing = AfxDisplayMissing(); !missing.empty()) {

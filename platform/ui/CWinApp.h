@@ -7,13 +7,13 @@
 #include "platform/ui/AfxResource.h"
 #include "platform/ui/AfxWinDefs.h"
 #include "platform/ui/CCmdTarget.h"
+#include "platform/ui/CCommandLineInfo.h"
 
 #include <map>
 #include <memory>
 #include <string>
 #include <vector>
 
-class CCommandLineInfo;
 class CWnd;
 
 class CWinApp : public CCmdTarget
@@ -27,10 +27,13 @@ public:
     CWnd* m_pMainWnd = nullptr;
     // The version the build gives the program (Linux has no version resource).
     LPCTSTR m_pszAppVersion = nullptr;
-    // One sentence on what the program does, for its --help.
-    LPCTSTR m_pszAppDescription = nullptr;
+    // The name the program was started by, without its folder (the application's name when
+    // the system gave none).
+    LPCTSTR m_pszExeName = nullptr;
     // The arguments after the program's name, bytes as the system gave them.
     std::vector<std::string> m_arguments;
+    // The command line, parsed once from m_arguments before anything starts.
+    CCommandLineInfo m_cmdInfo;
 
     // False ends the program at once.
     virtual BOOL InitInstance();
@@ -42,6 +45,10 @@ public:
 
     // Hands every argument to rCmdInfo.ParseParam.
     void ParseCommandLine(CCommandLineInfo& rCmdInfo);
+    // Answers what the command line asks that needs no window (help, version, a command line
+    // the program does not take) on the terminal, before the toolkit starts: TRUE, with the
+    // status to end with, when it was such a command. The default answers nothing.
+    virtual BOOL ProcessConsoleCommand(const CCommandLineInfo& rCmdInfo, int& nExitCode);
     // Does what the command line asks of a running program: FileOpen opens the file. FALSE when
     // nothing took the file.
     BOOL ProcessShellCommand(CCommandLineInfo& rCmdInfo);
@@ -61,8 +68,10 @@ protected:
 
 private:
     friend BOOL AfxWinInit();
+    friend int AfxWinMain(int argc, char* argv[]);
 
     CString m_strAppName;
+    CString m_strExeName;
     CString m_strRegistryKey;
     std::map<UINT, std::unique_ptr<HICON__>> m_icons;
 };
@@ -81,10 +90,10 @@ CString AfxLoadString(UINT nID);
 // Prepares the application object once a QApplication exists: its name (string
 // AFX_IDS_APP_TITLE unless given), version, the real modal presenter, idle processing.
 BOOL AfxWinInit();
-// The program's entry, called by its main. --help and --version print and end with 0, a
-// command line it does not take prints why and the usage and ends with 2, all without a
-// display. A program that cannot start (no display, no main window) says why in one line on
-// stderr and ends with 1. Otherwise the message loop's result.
+// The program's entry, called by its main. Parses the command line into m_cmdInfo and lets
+// the application answer what needs no display (ProcessConsoleCommand). A program that cannot
+// start (no display, no main window) says why in one line on stderr and ends with 1.
+// Otherwise the message loop's result.
 int AfxWinMain(int argc, char* argv[]);
 
 // A window class with no background brush; nothing erases windows of the layer.

@@ -13,6 +13,9 @@ public:
     // A file named on the command line loads as Load would load it; a refused file has been
     // told of by the reader, and the program goes on without it.
     BOOL OpenDocumentFile(LPCTSTR lpszFileName) override;
+    // --help and --version print and end with 0; a command line the programs do not take prints
+    // why and the usage and ends with 2.
+    BOOL ProcessConsoleCommand(const CCommandLineInfo& rCmdInfo, int& nExitCode) override;
 
 protected:
     // lpszDescription: one sentence on what the program does.
@@ -25,4 +28,7 @@ protected:
     afx_msg void OnAppAbout();
 
     DECLARE_MESSAGE_MAP()
+
+private:
+    LPCTSTR m_pszAppDescription;
 };

@@ -49,10 +49,19 @@ protected:
 
     void TearDown() override
     {
-        AfxGetApp()->m_arguments.clear();
+        SetCommandLine({});
         if (CWnd* main = AfxGetMainWnd())
             main->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+    }
+
+    // The command line as the program's entry would have parsed it.
+    static void SetCommandLine(const std::vector<std::string>& arguments)
+    {
+        CWinApp* app = AfxGetApp();
+        app->m_arguments = arguments;
+        app->m_cmdInfo = CCommandLineInfo();
+        app->ParseCommandLine(app->m_cmdInfo);
     }
 
     // Ends the program's window and starts it again with these command-line arguments.
@@ -60,9 +69,9 @@ protected:
     {
         AfxGetMainWnd()->DestroyWindow();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
-        AfxGetApp()->m_arguments = arguments;
+        SetCommandLine(arguments);
         ASSERT_TRUE(AfxGetApp()->InitInstance());
-        AfxGetApp()->m_arguments.clear();
+        SetCommandLine({});
         frame = dynamic_cast<CShellFrame*>(AfxGetMainWnd());
         ASSERT_NE(frame, nullptr);
         ASSERT_TRUE(QTest::qWaitForWindowExposed(frame->GetWidget(), kPatienceMs));
