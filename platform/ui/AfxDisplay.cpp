@@ -1,6 +1,9 @@
 #include "platform/ui/AfxDisplay.h"
 
+#include "platform/ui/CQtMessageHold.h"
+
 #include <QGuiApplication>
+#include <QOpenGLContext>
 #include <QWindow>
 #include <QtMath>
 
@@ -71,4 +74,19 @@ void AfxFlushDisplay()
 {
     if (xcb_connection_t* connection = X11Connection())
         xcb_flush(connection);
+}
+
+std::string AfxOpenGLMissing()
+{
+    // Qt's own words on the cause, when it gave any.
+    static const std::string reason = []() -> std::string {
+        CQtMessageHold hold;
+        QOpenGLContext probe;
+        if (probe.create())
+            return {};
+        const QString cause = hold.Cause();
+        hold.Discard();
+        return "no OpenGL on this display" + (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")");
+    }();
+    return reason;
 }

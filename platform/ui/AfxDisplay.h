@@ -1,7 +1,7 @@
 #pragma once
 // What the layer asks of the display itself, where Qt's device-independent view is not enough:
-// whether there is one to start on, exact screen pixels, and sending requests now. Inside
-// platform/ui only.
+// whether there is one to start on and whether it offers OpenGL, exact screen pixels, and
+// sending requests now. Inside platform/ui only.
 
 #include <QPoint>
 
@@ -12,6 +12,9 @@ class QWindow;
 // Before Qt starts: why the program can have no display, empty when it may (Qt then says
 // itself when the display it is given cannot be opened).
 std::string AfxDisplayMissing();
+// Once Qt has started: why the display offers no OpenGL, in one line naming the cause; empty
+// when it does. Asked once, the answer kept.
+std::string AfxOpenGLMissing();
 // The screen pixel of a native window's top-left corner, in device pixels, as the display has
 // it; where the display has no global positions, Qt's reckoning.
 QPoint AfxDeviceOrigin(const QWindow& window);

@@ -1,6 +1,6 @@
 #include "platform/ui/Wgl.h"
 
-#include "platform/ui/CQtMessageHold.h"
+#include "platform/ui/AfxDisplay.h"
 #include "platform/ui/CSurfaceWindow.h"
 #include "platform/ui/CWnd.h"
 
@@ -25,26 +25,6 @@ HDC g_currentDC = nullptr;
 
 constexpr int kOnlyFormat = 1;
 
-// Empty when the display offers OpenGL contexts, else why not: Qt's own words when it gave any.
-const std::string& OpenGLMissing()
-{
-    static const std::string reason = []() -> std::string {
-        CQtMessageHold hold;
-        QOpenGLContext probe;
-        if (probe.create())
-            return {};
-        const QString cause = hold.Cause();
-        hold.Discard();
-        return "no OpenGL on this display" + (cause.isEmpty() ? std::string() : " (" + cause.toStdString() + ")");
-    }();
-    return reason;
-}
-
-bool SystemHasOpenGL()
-{
-    return OpenGLMissing().empty();
-}
-
 QSurfaceFormat FormatFor(const PIXELFORMATDESCRIPTOR& pfd)
 {
     QSurfaceFormat format;
@@ -63,11 +43,6 @@ QSurfaceFormat FormatFor(const PIXELFORMATDESCRIPTOR& pfd)
 }
 
 }  // namespace
-
-std::string AfxOpenGLMissing()
-{
-    return OpenGLMissing();
-}
 
 HDC AfxGetWindowDC(CWnd* pWnd)
 {
@@ -90,7 +65,7 @@ int ChoosePixelFormat(HDC hdc, const PIXELFORMATDESCRIPTOR* ppfd)
     const DWORD needed = PFD_DRAW_TO_WINDOW | PFD_SUPPORT_OPENGL;
     if ((ppfd->dwFlags & needed) != needed || ppfd->iPixelType != PFD_TYPE_RGBA)
         return 0;
-    return SystemHasOpenGL() ? kOnlyFormat : 0;
+    return AfxOpenGLMissing().empty() ? kOnlyFormat : 0;
 }
 
 BOOL SetPixelFormat(HDC hdc, int iPixelFormat, const PIXELFORMATDESCRIPTOR* ppfd)

@@ -66,10 +66,7 @@ HDC wglGetCurrentDC();
 BOOL wglDeleteContext(HGLRC hglrc);
 BOOL SwapBuffers(HDC hdc);
 
-// The layer's side: why the display offers no OpenGL, in one line naming the cause; empty when
-// it does.
-std::string AfxOpenGLMissing();
-// The device context of a window's drawing surface (null when the window has none), and its
-// release.
+// The layer's side: the device context of a window's drawing surface (null when the window
+// has none), and its release.
 HDC AfxGetWindowDC(CWnd* pWnd);
 void AfxReleaseWindowDC(HDC hdc);
