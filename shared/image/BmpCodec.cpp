@@ -2,7 +2,9 @@
 
 #include "shared/image/PixelRows.h"
 
+#include <array>
 #include <cstring>
+#include <iterator>
 #include <limits>
 
 namespace {
@@ -10,31 +12,82 @@ namespace {
 struct ResultText
 {
     BmpResult result;
-    const char16_t* text;
+    const char* text;
 };
 
 constexpr ResultText kMessages[] = {
-    {BmpResult::CannotOpen, u"Cannot open a file!"},
-    {BmpResult::CannotRead, u"Cannot read a file!"},
-    {BmpResult::NotBmp, u"The file is not of a BMP type!"},
-    {BmpResult::Not24Bit, u"The image is not of 24-bit format!"},
-    {BmpResult::NotUncompressed, u"The image is not of uncompressed format!"},
-    {BmpResult::Incomplete, u"The image data is incomplete!"},
-    {BmpResult::NoReadMemory, u"Cannot allocate memory for an image!"},
-    {BmpResult::TooLarge, u"The image is too large for a BMP file!"},
-    {BmpResult::NoWriteMemory, u"Cannot allocate memory for image buffer!"},
-    {BmpResult::CannotWrite, u"Cannot write a file!"},
+    {BmpResult::CannotOpen, file_message::kCannotOpen},
+    {BmpResult::CannotRead, file_message::kCannotRead},
+    {BmpResult::NotBmp, "The file is not of a BMP type!"},
+    {BmpResult::Not24Bit, "The image is not of 24-bit format!"},
+    {BmpResult::NotUncompressed, "The image is not of uncompressed format!"},
+    {BmpResult::Incomplete, "The image data is incomplete!"},
+    {BmpResult::NoReadMemory, file_message::kNoImageMemory},
+    {BmpResult::TooLarge, "The image is too large for a BMP file!"},
+    {BmpResult::NoWriteMemory, file_message::kNoBufferMemory},
+    {BmpResult::CannotWrite, file_message::kCannotWrite},
 };
+
+// The programs show the texts as UTF-16. They are ASCII, so each byte is its own unit: the
+// wide table is made from the one above when the program is built.
+constexpr std::size_t kLongestText = 63;
+
+struct WideText
+{
+    char16_t text[kLongestText + 1];
+};
+
+constexpr bool AllAsciiAndShort()
+{
+    for (const auto& entry : kMessages) {
+        std::size_t length = 0;
+        for (const char* c = entry.text; *c != '\0'; ++c, ++length) {
+            if (static_cast<unsigned char>(*c) > 0x7F)
+                return false;
+        }
+        if (length > kLongestText)
+            return false;
+    }
+    return true;
+}
+static_assert(AllAsciiAndShort());
+
+constexpr std::array<WideText, std::size(kMessages)> Widened()
+{
+    std::array<WideText, std::size(kMessages)> wide{};
+    for (std::size_t i = 0; i < std::size(kMessages); ++i) {
+        for (std::size_t k = 0; kMessages[i].text[k] != '\0'; ++k)
+            wide[i].text[k] = static_cast<char16_t>(kMessages[i].text[k]);
+    }
+    return wide;
+}
+
+constexpr std::array<WideText, std::size(kMessages)> kWideMessages = Widened();
+
+// Where the result's text stands in the tables; none for a result without one.
+constexpr std::size_t kNone = std::size(kMessages);
+
+std::size_t IndexOf(BmpResult result)
+{
+    for (std::size_t i = 0; i < std::size(kMessages); ++i) {
+        if (kMessages[i].result == result)
+            return i;
+    }
+    return kNone;
+}
 
 }  // namespace
 
 const char16_t* BmpMessage(BmpResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    const std::size_t i = IndexOf(result);
+    return i == kNone ? nullptr : kWideMessages[i].text;
+}
+
+const char* BmpText(BmpResult result)
+{
+    const std::size_t i = IndexOf(result);
+    return i == kNone ? nullptr : kMessages[i].text;
 }
 
 BmpResult CheckBmpFileHeader(std::span<const std::uint8_t> fileHeader)

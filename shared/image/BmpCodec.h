@@ -27,9 +27,20 @@ enum class BmpResult {
     CannotWrite,      // the system failed a write or the commit of the new file
 };
 
+// The words of the failures every format shares, as the file routines show them; the batch
+// tool says the same for each format it reads and writes.
+namespace file_message {
+inline constexpr char kCannotOpen[] = "Cannot open a file!";
+inline constexpr char kCannotRead[] = "Cannot read a file!";
+inline constexpr char kCannotWrite[] = "Cannot write a file!";
+inline constexpr char kNoImageMemory[] = "Cannot allocate memory for an image!";
+inline constexpr char kNoBufferMemory[] = "Cannot allocate memory for image buffer!";
+}  // namespace file_message
+
 // The text that the file routines show for a result; null for success and for the refusals
-// that show none.
+// that show none. BmpText is the same text in UTF-8.
 const char16_t* BmpMessage(BmpResult result);
+const char* BmpText(BmpResult result);
 
 // What the two headers say about the pixel data.
 struct BmpInfo

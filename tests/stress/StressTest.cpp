@@ -12,8 +12,6 @@
 #include <filesystem>
 #include <fcntl.h>
 #include <sys/mount.h>
-#include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(Stress, AHundredFilterPassesEqualAHundredPlainPasses)
@@ -51,22 +49,6 @@ TEST(Stress, AThousandCorruptionsKeepTheGeneratorInStep)
     }
 }
 
-// Runs `body` in a child process whose address space is capped, as on a machine that has less
-// memory than a picture needs. Returns the child's exit code.
-template <class Body>
-int WithAddressSpace(std::uint64_t bytes, Body body)
-{
-    const pid_t child = ::fork();
-    if (child == 0) {
-        const rlimit limit{bytes, bytes};
-        ::setrlimit(RLIMIT_AS, &limit);
-        ::_exit(body());
-    }
-    int status = 0;
-    ::waitpid(child, &status, 0);
-    return WIFEXITED(status) ? WEXITSTATUS(status) : 1;
-}
-
 // Pictures larger than the memory there is are refused cleanly: without the file's buffer, with
 // the reader's message; without the pixel array, silently, the record left empty.
 TEST(Stress, PicturesLargerThanMemoryAreRefusedCleanly)
@@ -88,15 +70,17 @@ TEST(Stress, PicturesLargerThanMemoryAreRefusedCleanly)
         BmpBuilder b = BmpBuilder::Sparse(c.width, c.height);
         b.pixels = {1, 2, 3};
         ASSERT_TRUE(b.WriteSparse(dir.Path("huge.bmp")));
-        const int result = WithAddressSpace((std::uint64_t{5} << 30) / 4, [&] {  // 1.25 GiB
-            RecordingMessages messages;
-            CRgbaImage image;
-            MakeF(image, 4, 4);
-            const bool loaded = image.LoadBmp(dir.WidePath("huge.bmp"));
-            const auto expected = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
-            const bool empty = image.m_pData == nullptr && image.m_nWidth == 0 && image.m_nHeight == 0;
-            return !loaded && messages.Texts() == expected && empty == (c.message == nullptr) ? 0 : 1;
-        });
+        const int result = RunInChild(
+            [&] {
+                RecordingMessages messages;
+                CRgbaImage image;
+                MakeF(image, 4, 4);
+                const bool loaded = image.LoadBmp(dir.WidePath("huge.bmp"));
+                const auto expected = c.message ? std::vector<std::string>{c.message} : std::vector<std::string>{};
+                const bool empty = image.m_pData == nullptr && image.m_nWidth == 0 && image.m_nHeight == 0;
+                return !loaded && messages.Texts() == expected && empty == (c.message == nullptr) ? 0 : 1;
+            },
+            {.addressSpace = (rlim_t{5} << 30) / 4});  // 1.25 GiB
         EXPECT_EQ(result, 0);
     }
 }

@@ -1,16 +1,30 @@
 #include "tests/support/ChildProcess.h"
 
+#include <csignal>
+
 #include <grp.h>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
-int RunInChild(const std::function<int()>& body)
+int RunInChild(const std::function<int()>& body, const ChildLimits& limits)
 {
     const pid_t child = ::fork();
-    if (child == 0)
+    if (child == 0) {
+        const auto limit = [](auto resource, rlim_t value) {
+            const rlimit both{value, value};
+            ::setrlimit(resource, &both);
+        };
+        if (limits.fileSize) {
+            // As the programs have it (PrepareProcess): the write fails, the process goes on.
+            std::signal(SIGXFSZ, SIG_IGN);
+            limit(RLIMIT_FSIZE, *limits.fileSize);
+        }
+        if (limits.addressSpace)
+            limit(RLIMIT_AS, *limits.addressSpace);
         ::_exit(body());
+    }
     int status = 0;
     if (child < 0 || ::waitpid(child, &status, 0) != child)
         return -1;

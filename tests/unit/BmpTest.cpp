@@ -1,18 +1,15 @@
 #include "platform/core/CFile.h"
 #include "shared/image/BmpCodec.h"
 #include "shared/image/RgbaImage.h"
+#include "tests/support/ChildProcess.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <climits>
-#include <csignal>
 #include <filesystem>
 #include <functional>
-#include <sys/resource.h>
-#include <sys/wait.h>
-#include <unistd.h>
 
 namespace {
 
@@ -312,22 +309,16 @@ TEST_F(BmpTest, ASaveThatFailsPartWayLeavesTheOldFileIntact)
     WriteAll(dir.Path("keep.bmp"), old);
     CRgbaImage big;
     MakeRandom(big, 64, 64, 1);
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        // Files may grow to 1 KiB only: the write fails after the first kilobyte.
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{1024, 1024};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        RecordingMessages childMessages;
-        const bool saved = big.SaveBmp(dir.WidePath("keep.bmp"));
-        const bool toldUser = childMessages.Texts() == std::vector<std::string>{"Cannot write a file!"};
-        ::_exit(!saved && toldUser ? 0 : 1);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    ASSERT_TRUE(WIFEXITED(status));
-    EXPECT_EQ(WEXITSTATUS(status), 0);
+    // Files may grow to 1 KiB only: the write fails after the first kilobyte.
+    const int code = RunInChild(
+        [&] {
+            RecordingMessages childMessages;
+            const bool saved = big.SaveBmp(dir.WidePath("keep.bmp"));
+            const bool toldUser = childMessages.Texts() == std::vector<std::string>{"Cannot write a file!"};
+            return !saved && toldUser ? 0 : 1;
+        },
+        {.fileSize = 1024});
+    EXPECT_EQ(code, 0);
     EXPECT_EQ(ReadAll(dir.Path("keep.bmp")), old);
     std::size_t entries = 0;
     for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir.path()))

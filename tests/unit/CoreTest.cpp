@@ -15,9 +15,7 @@
 #include <vector>
 
 #include <fcntl.h>
-#include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 TEST(CString, FormatsTheFormsTheProgramsUse)
@@ -239,23 +237,18 @@ TEST_F(CFileTest, WritingThroughALinkReplacesTheLinkedFile)
 // A write the system refuses gives its reason, and the commit refuses with it.
 TEST_F(CFileTest, AFailedWriteIsToldByTheCommit)
 {
-    const pid_t child = ::fork();
-    ASSERT_GE(child, 0);
-    if (child == 0) {
-        std::signal(SIGXFSZ, SIG_IGN);
-        const rlimit limit{16, 16};
-        ::setrlimit(RLIMIT_FSIZE, &limit);
-        CFile file;
-        if (!file.Open(dir.WidePath("big"), CFile::modeCreate | CFile::modeWrite))
-            ::_exit(1);
-        const std::uint8_t data[64] = {};
-        file.Write(data, sizeof data);
-        const bool told = file.HasError() && file.GetSystemError() == EFBIG;
-        ::_exit(told && !file.Close() && file.GetSystemError() == EFBIG ? 0 : 2);
-    }
-    int status = 0;
-    ASSERT_EQ(::waitpid(child, &status, 0), child);
-    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const int code = RunInChild(
+        [&] {
+            CFile file;
+            if (!file.Open(dir.WidePath("big"), CFile::modeCreate | CFile::modeWrite))
+                return 1;
+            const std::uint8_t data[64] = {};
+            file.Write(data, sizeof data);
+            const bool told = file.HasError() && file.GetSystemError() == EFBIG;
+            return told && !file.Close() && file.GetSystemError() == EFBIG ? 0 : 2;
+        },
+        {.fileSize = 16});
+    EXPECT_EQ(code, 0);
     EXPECT_FALSE(std::filesystem::exists(dir.Path("big")));
 }
 
@@ -280,6 +273,8 @@ TEST(PrepareProcess, FillsClosedStandardDescriptorsAndIgnoresTheFileSizeSignal)
             ::close(kept);
             for (int fd : closed)
                 ::close(fd);
+            // The child starts with the signal ignored, as the file-size limit has it: PrepareProcess
+            // must ignore it of its own.
             std::signal(SIGXFSZ, SIG_DFL);
             PrepareProcess();
             for (int fd = 0; fd <= 2; ++fd) {
@@ -298,12 +293,10 @@ TEST(PrepareProcess, FillsClosedStandardDescriptorsAndIgnoresTheFileSizeSignal)
             const int opened = ::open(dir.Path("big").c_str(), O_WRONLY | O_CREAT | O_CLOEXEC, 0600);
             if (opened < 3)
                 return static_cast<int>(kLowNumber);
-            const rlimit limit{16, 16};
-            ::setrlimit(RLIMIT_FSIZE, &limit);
             const char data[32] = {};
             const bool refused = ::write(opened, data, sizeof data) == 16 && ::write(opened, data, 16) < 0 && errno == EFBIG;
             return static_cast<int>(refused ? kNone : kNoFailure);
-        });
+        }, {.fileSize = 16});
         EXPECT_EQ(code, kNone);
     }
 }

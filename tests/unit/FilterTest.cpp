@@ -1,11 +1,11 @@
 #include "quelmar/filter/MedianFilter.h"
 #include "shared/parallel/CThreadPool.h"
+#include "tests/support/KernelFormTest.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <ostream>
 #include <random>
 #include <string>
 #include <vector>
@@ -42,49 +42,18 @@ std::vector<std::string> Picture(const CRgbaImage& image)
 }
 
 // Every form of the filter: the plain one and each fast kernel.
-struct FilterForm
-{
-    const char* name;
-    FilterKernel kernel;  // unused by the plain form
-    bool reference;
-
-    bool Available() const { return reference || FilterKernelAvailable(kernel); }
-    bool Run(CRgbaImage& image) const { return reference ? FilterImageReference(image) : FilterImage(image, kernel); }
-};
-
-void PrintTo(const FilterForm& form, std::ostream* out)
-{
-    *out << form.name;
-}
-
-const FilterForm kForms[] = {
-    {"Reference", FilterKernel::Best, true},
-    {"Portable", FilterKernel::Portable, false},
-    {"Sse2", FilterKernel::Sse2, false},
-    {"Avx2", FilterKernel::Avx2, false},
-    {"Avx512", FilterKernel::Avx512, false},
-};
-const FilterForm kFastForms[] = {kForms[1], kForms[2], kForms[3], kForms[4]};
-
-class EveryForm : public testing::TestWithParam<FilterForm>
+class EveryForm : public KernelFormTest<FilterKernelAvailable>
 {
 protected:
-    void SetUp() override
+    bool Filter(CRgbaImage& image)
     {
-        if (!GetParam().Available())
-            GTEST_SKIP() << GetParam().name << " is not available on this processor";
+        return GetParam().reference ? FilterImageReference(image) : FilterImage(image, GetParam().kernel);
     }
-    bool Filter(CRgbaImage& image) { return GetParam().Run(image); }
 };
 
 class FastForm : public EveryForm
 {
 };
-
-std::string FormName(const testing::TestParamInfo<FilterForm>& info)
-{
-    return info.param.name;
-}
 
 // Records every request and release, and refuses the request with the given number (from 1).
 class RecordingAllocator final : public CPlaneAllocator
@@ -368,8 +337,8 @@ TEST_P(FastForm, StaysWithinThePlainFormsMemoryAtEverySize)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Filter, EveryForm, testing::ValuesIn(kForms), FormName);
-INSTANTIATE_TEST_SUITE_P(Filter, FastForm, testing::ValuesIn(kFastForms), FormName);
+INSTANTIATE_TEST_SUITE_P(Filter, EveryForm, testing::ValuesIn(EveryKernelForm()), KernelFormName);
+INSTANTIATE_TEST_SUITE_P(Filter, FastForm, testing::ValuesIn(FastKernelForms()), KernelFormName);
 
 TEST(FilterReference, WorksInTheDescribedOrderWithOnePaddedPlaneAtATime)
 {

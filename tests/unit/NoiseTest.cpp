@@ -1,12 +1,12 @@
 #include "mottlix/noise/NoiseCorruption.h"
 #include "mottlix/noise/NoiseGenerator.h"
 #include "shared/parallel/CThreadPool.h"
+#include "tests/support/KernelFormTest.h"
 #include "tests/support/RecordingMessages.h"
 #include "tests/support/TestFiles.h"
 
 #include <gtest/gtest.h>
 
-#include <ostream>
 #include <string>
 #include <vector>
 
@@ -34,58 +34,21 @@ std::string Pattern(const CRgbaImage& shown, const CRgbaImage& source)
 }
 
 // Every form of the corruption: the plain one and each fast kernel.
-struct NoiseForm
-{
-    const char* name;
-    NoiseKernel kernel;  // unused by the plain form
-    bool reference;
-
-    bool Available() const { return reference || NoiseKernelAvailable(kernel); }
-    void Run(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level, CNoiseGenerator& generator) const
-    {
-        if (reference)
-            CorruptImageReference(source, shown, level, generator);
-        else
-            CorruptImage(source, shown, level, generator, kernel);
-    }
-};
-
-void PrintTo(const NoiseForm& form, std::ostream* out)
-{
-    *out << form.name;
-}
-
-const NoiseForm kForms[] = {
-    {"Reference", NoiseKernel::Best, true},
-    {"Portable", NoiseKernel::Portable, false},
-    {"Sse2", NoiseKernel::Sse2, false},
-    {"Avx2", NoiseKernel::Avx2, false},
-    {"Avx512", NoiseKernel::Avx512, false},
-};
-const NoiseForm kFastForms[] = {kForms[1], kForms[2], kForms[3], kForms[4]};
-
-class EveryForm : public testing::TestWithParam<NoiseForm>
+class EveryForm : public KernelFormTest<NoiseKernelAvailable>
 {
 protected:
-    void SetUp() override
-    {
-        if (!GetParam().Available())
-            GTEST_SKIP() << GetParam().name << " is not available on this processor";
-    }
     void Corrupt(const CRgbaImage& source, CRgbaImage& shown, std::int32_t level, CNoiseGenerator& generator)
     {
-        GetParam().Run(source, shown, level, generator);
+        if (GetParam().reference)
+            CorruptImageReference(source, shown, level, generator);
+        else
+            CorruptImage(source, shown, level, generator, GetParam().kernel);
     }
 };
 
 class FastForm : public EveryForm
 {
 };
-
-std::string FormName(const testing::TestParamInfo<NoiseForm>& info)
-{
-    return info.param.name;
-}
 
 }  // namespace
 
@@ -328,8 +291,8 @@ TEST_P(FastForm, BandsOnOneTwoAndThreeThreadsEqualTheReference)
     }
 }
 
-INSTANTIATE_TEST_SUITE_P(Noise, EveryForm, testing::ValuesIn(kForms), FormName);
-INSTANTIATE_TEST_SUITE_P(Noise, FastForm, testing::ValuesIn(kFastForms), FormName);
+INSTANTIATE_TEST_SUITE_P(Noise, EveryForm, testing::ValuesIn(EveryKernelForm()), KernelFormName);
+INSTANTIATE_TEST_SUITE_P(Noise, FastForm, testing::ValuesIn(FastKernelForms()), KernelFormName);
 
 // The three-argument form draws from the program's one generator, which a Load does not reset.
 TEST(CorruptImage, DrawsFromTheProgramsGeneratorAcrossLoads)

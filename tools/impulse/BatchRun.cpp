@@ -9,9 +9,10 @@
 #include "tools/impulse/BatchReport.h"
 #include "tools/impulse/FileId.h"
 #include "tools/impulse/FileList.h"
+#include "tools/impulse/Messages.h"
 #include "tools/impulse/NoiseStart.h"
+#include "tools/impulse/PathNames.h"
 
-#include <cstdio>
 #include <filesystem>
 #include <map>
 #include <new>
@@ -19,9 +20,6 @@
 #include <unistd.h>
 
 namespace {
-
-constexpr int kSuccess = 0;
-constexpr int kFailure = 1;
 
 // What identifies the file a path leads to: device and inode where it exists, else the path.
 std::string Identity(const std::optional<FileId>& id, const std::string& path)
@@ -54,7 +52,7 @@ const Picture* Operate(const Request& request, const FileTask& task, Picture& pi
     if (request.command == Command::Filter) {
         for (std::int32_t pass = 0; pass < request.passes; ++pass) {
             if (!FilterPicture(picture, request.method)) {
-                failure = {task.input, "not enough memory to filter the image", Side::None, ""};
+                failure = {task.input, kNoMemoryToFilter, Side::None, ""};
                 return nullptr;
             }
         }
@@ -63,7 +61,7 @@ const Picture* Operate(const Request& request, const FileTask& task, Picture& pi
     // As the noise program holds them: the loaded image, and the shown one that starts as its
     // copy and is rebuilt from it by every corruption.
     if (!CopyPicture(picture, shown)) {
-        failure = {task.input, "not enough memory for a copy of the image", Side::None, ""};
+        failure = {task.input, kNoMemoryToCopy, Side::None, ""};
         return nullptr;
     }
     CNoiseGenerator generator(task.noiseStart);
@@ -108,7 +106,7 @@ void Process(const Request& request, const FileTask& task, CMemoryBudget& memory
         else
             report.Failed(failure);
     } catch (const std::bad_alloc&) {
-        report.Failed({task.input, "not enough memory", Side::None, ""});
+        report.Failed({task.input, kNoMemory, Side::None, ""});
     }
 }
 
@@ -118,7 +116,7 @@ Failure UnknownFormat(const std::string& output)
 {
     std::string reason(1, '.');
     reason.append(ExtensionOf(output)).append("; it writes ").append(FormatNames()).append(", and --format chooses one");
-    return {output, "The name asks for a format impulse does not write!", Side::Output, std::move(reason)};
+    return {output, kUnwrittenFormat, Side::Output, std::move(reason)};
 }
 
 std::string OutputName(const std::string& input, const std::optional<ImageFormat>& format)
@@ -177,25 +175,25 @@ std::vector<FileTask> PlanTasks(const Request& request, const std::vector<ListEn
         const std::optional<FileId> outputId = IdOf(task.output);
         const auto overwritten = outputId ? inputIds.find(*outputId) : inputIds.end();
         if (name.empty() || name == "." || name == "..")
-            task.refusal = Failure{task.input, "Cannot open a file!", Side::Input, "no file name"};
+            task.refusal = Failure{task.input, kCannotOpen, Side::Input, "no file name"};
         else if (outputId && outputId == inputId && !request.inPlace)
-            task.refusal = Failure{task.output, "The output would overwrite its input!", Side::Output, "--in-place allows it"};
+            task.refusal = Failure{task.output, kOverwritesItsInput, Side::Output, "--in-place allows it"};
         else if (overwritten != inputIds.end() && outputId != inputId)
-            task.refusal = Failure{task.output, "The output would overwrite another input!", Side::Output,
+            task.refusal = Failure{task.output, kOverwritesAnotherInput, Side::Output,
                                    "it is " + ShownName(tasks[overwritten->second].input)};
         byOutput[Identity(outputId, task.output)].push_back(i);
     }
     for (const auto& [identity, indices] : byOutput) {
         for (const std::size_t i : indices) {
             if (indices.size() > 1 && !tasks[i].refusal)
-                tasks[i].refusal = Failure{tasks[i].input, "Another input would be written to the same file!", Side::Output,
+                tasks[i].refusal = Failure{tasks[i].input, kSharedOutput, Side::Output,
                                            ShownName(tasks[i].output)};
         }
     }
     return tasks;
 }
 
-int RunBatch(const Request& request)
+ExitStatus RunBatch(const Request& request, std::ostream& err)
 {
     std::vector<ListEntry> inputs;
     for (const auto& path : request.paths) {
@@ -205,25 +203,21 @@ int RunBatch(const Request& request)
     }
     if (request.listFile) {
         Failure failure;
-        if (!ReadFileList(*request.listFile, request.nulSeparated, inputs, failure)) {
-            std::fputs(FormatFailure(failure).c_str(), stderr);
-            return kFailure;
-        }
+        if (!ReadFileList(*request.listFile, request.nulSeparated, inputs, failure))
+            return TellFailure(err, failure);
         if (inputs.empty()) {
-            std::fputs("impulse: no input files\n", stderr);
-            return kSuccess;
+            Tell(err, kNoInputFiles);
+            return ExitStatus::Success;
         }
     }
     if (request.outputDir) {
         std::error_code error;
         std::filesystem::create_directories(*request.outputDir, error);
-        if (error) {
-            std::fputs(FormatFailure({*request.outputDir, "Cannot create the folder!", Side::Output, error.message()}).c_str(), stderr);
-            return kFailure;
-        }
+        if (error)
+            return TellFailure(err, {*request.outputDir, kCannotCreateFolder, Side::Output, error.message()});
     }
     const std::vector<FileTask> tasks = PlanTasks(request, inputs);
-    CBatchReport report(tasks.size(), request.Batch() && !request.quiet && ::isatty(STDERR_FILENO) == 1);
+    CBatchReport report(err, tasks.size(), request.Batch() && !request.quiet && ::isatty(STDERR_FILENO) == 1);
     CMemoryBudget memory(CMemoryBudget::Available());
     // Files go to the pool that the operations cut a large picture's bands onto, so files and
     // bands together never run more threads than there are processors (a file's bands run on its
@@ -233,5 +227,5 @@ int RunBatch(const Request& request)
     pool.Run(tasks.size(), request.jobs == 0 ? pool.Threads() : request.jobs,
              [&](std::size_t i) { Process(request, tasks[i], memory, report); });
     report.Finish();
-    return report.FailedCount() == 0 ? kSuccess : kFailure;
+    return report.FailedCount() == 0 ? ExitStatus::Success : ExitStatus::Failure;
 }

@@ -3,10 +3,12 @@
 // input gets, which start its noise has, and the work itself, file by file on the scheduler.
 
 #include "tools/impulse/CommandLine.h"
+#include "tools/impulse/ExitStatus.h"
 #include "tools/impulse/FileList.h"
 
 #include <cstdint>
 #include <optional>
+#include <ostream>
 #include <string>
 #include <vector>
 
@@ -30,5 +32,5 @@ std::string OutputName(const std::string& input, const std::optional<ImageFormat
 // The refusal of an output whose name has an extension that names no format the tool writes.
 Failure UnknownFormat(const std::string& output);
 
-// Runs filter or corrupt as asked; returns the exit status.
-int RunBatch(const Request& request);
+// Runs filter or corrupt as asked, telling failures on `err`; returns the exit status.
+ExitStatus RunBatch(const Request& request, std::ostream& err);

@@ -1,5 +1,7 @@
 #include "tools/impulse/CommandLine.h"
 
+#include "tools/impulse/Messages.h"
+
 #include <array>
 #include <charconv>
 #include <limits>
@@ -262,10 +264,11 @@ const Option* FindOption(std::string_view arg)
     return nullptr;
 }
 
-// One option at argv[i] (i moves past a separate value); a non-empty result is the problem.
-std::string TakeOption(int argc, char** argv, int& i, Request& request, unsigned commandBit, std::string_view commandName)
+// One option at args[i] (i moves past a separate value); a non-empty result is the problem.
+std::string TakeOption(std::span<const char* const> args, std::size_t& i, Request& request, unsigned commandBit,
+                       std::string_view commandName)
 {
-    const std::string_view arg = argv[i];
+    const std::string_view arg = args[i];
     const bool isLong = arg.substr(0, 2) == "--";
     const std::size_t equals = isLong ? arg.find('=') : std::string_view::npos;
     const std::string_view key = isLong ? arg.substr(0, equals) : arg.substr(0, 2);
@@ -286,9 +289,9 @@ std::string TakeOption(int argc, char** argv, int& i, Request& request, unsigned
         return option->apply(request, 0, {});
     }
     if (!value) {
-        if (i + 1 >= argc)
+        if (i + 1 >= args.size())
             return std::string(key) + (option->takes == Takes::Number ? " needs a number" : " needs a value");
-        value = argv[++i];
+        value = args[++i];
     }
     if (option->takes == Takes::Text)
         return option->apply(request, 0, *value);
@@ -326,7 +329,7 @@ std::string CheckCombination(const Request& r, std::string_view commandName)
     if (r.inPlace && r.format)
         return "--in-place keeps every file's name, so it takes no --format";
     if (r.paths.empty() && !r.listFile)
-        return "no input files";
+        return kNoInputFiles;
     if (r.outputDir && *r.outputDir == "-")
         return "-o needs a folder, not standard output";
     for (const auto& path : r.paths) {
@@ -343,11 +346,11 @@ const char* HelpText()
     return kHelp;
 }
 
-Parsed ParseCommandLine(int argc, char** argv)
+Parsed ParseCommandLine(std::span<const char* const> args)
 {
     Parsed parsed;
-    for (int i = 1; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 1; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (arg == "--")
             break;
         if (arg == "--help" || arg == "-h") {
@@ -364,9 +367,9 @@ Parsed ParseCommandLine(int argc, char** argv)
         parsed.problem = std::move(problem);
         return parsed;
     };
-    if (argc < 2)
+    if (args.size() < 2)
         return usage("no command given");
-    const std::string_view commandName = argv[1];
+    const std::string_view commandName = args[1];
     const CommandName* command = nullptr;
     for (const auto& candidate : kCommands) {
         if (candidate.name == commandName)
@@ -379,8 +382,8 @@ Parsed ParseCommandLine(int argc, char** argv)
     request.command = command->command;
     const unsigned commandBit = 1u << static_cast<int>(command->command);
     bool optionsEnded = false;
-    for (int i = 2; i < argc; ++i) {
-        const std::string_view arg = argv[i];
+    for (std::size_t i = 2; i < args.size(); ++i) {
+        const std::string_view arg = args[i];
         if (optionsEnded || arg.size() < 2 || arg[0] != '-') {
             request.paths.emplace_back(arg);
             continue;
@@ -389,7 +392,7 @@ Parsed ParseCommandLine(int argc, char** argv)
             optionsEnded = true;
             continue;
         }
-        std::string problem = TakeOption(argc, argv, i, request, commandBit, commandName);
+        std::string problem = TakeOption(args, i, request, commandBit, commandName);
         if (!problem.empty())
             return usage(std::move(problem));
     }

@@ -7,6 +7,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <span>
 #include <string>
 #include <vector>
 
@@ -45,7 +46,8 @@ struct Parsed
     std::string problem;  // Usage: what is wrong, in one line
 };
 
-Parsed ParseCommandLine(int argc, char** argv);
+// args[0] is the program's name.
+Parsed ParseCommandLine(std::span<const char* const> args);
 
 // The text of --help.
 const char* HelpText();

@@ -1,6 +1,8 @@
 #include "tools/impulse/FileList.h"
 
 #include "tools/impulse/InputFile.h"
+#include "tools/impulse/Messages.h"
+#include "tools/impulse/PathNames.h"
 
 #include <climits>
 #include <cstdint>
@@ -8,7 +10,6 @@
 
 namespace {
 
-constexpr const char* kCannotReadList = "Cannot read the list of files!";
 constexpr std::uint64_t kMaxListBytes = std::uint64_t{1} << 30;
 
 }  // namespace
@@ -30,7 +31,7 @@ bool ReadFileList(const std::string& listPath, bool nulSeparated, std::vector<Li
     bool holdsNul = false;
     auto finish = [&] {
         if (holdsNul) {
-            entries.push_back({"", Failure{listPath, "The list holds a NUL character!", Side::Input,
+            entries.push_back({"", Failure{listPath, kListHoldsNul, Side::Input,
                                            "line " + std::to_string(line) + "; a list that find -print0 wrote needs -0"}});
         } else if (!entry.empty()) {
             entries.push_back({entry == kStandardStream ? "./-" : entry, std::nullopt});

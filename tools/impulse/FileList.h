@@ -4,7 +4,7 @@
 // input, and what it may cost is bounded: a list that cannot be one (longer than 1 GiB, or a
 // line longer than any path) is refused whole, at once.
 
-#include "tools/impulse/ImageFiles.h"
+#include "tools/impulse/BatchReport.h"
 
 #include <optional>
 #include <string>

@@ -5,6 +5,7 @@
 #include "shared/image/BmpCodec.h"
 #include "shared/image/LargeBuffer.h"
 #include "tools/impulse/InputFile.h"
+#include "tools/impulse/Messages.h"
 #include "tools/impulse/PictureFit.h"
 #include "tools/impulse/PngCodec.h"
 #include "tools/impulse/JpegCodec.h"
@@ -19,19 +20,9 @@
 #include <limits>
 #include <span>
 #include <sys/stat.h>
-#include <system_error>
 #include <unistd.h>
 
 namespace {
-
-constexpr const char* kCannotOpen = "Cannot open a file!";
-constexpr const char* kCannotRead = "Cannot read a file!";
-constexpr const char* kCannotWrite = "Cannot write a file!";
-constexpr const char* kNoMemory = "Cannot allocate memory for an image!";
-constexpr const char* kTooLarge = "The image is too large!";
-constexpr const char* kUnknownContent = "The file is not a BMP, PNG, PNM, JPEG, TIFF or WebP image!";
-constexpr const char* kNoPixels = "no image with pixels in this file";
-
 
 // CFile takes at most 4 GiB - 1 at a time.
 constexpr std::size_t kWriteChunk = std::size_t{1} << 30;
@@ -54,11 +45,6 @@ bool FailSystem(Failure& failure, const std::string& path, const char* message, 
     return false;
 }
 
-std::string Utf8(const char16_t* text)
-{
-    return CString(text).ToUtf8();
-}
-
 std::string Size(std::uint64_t width, std::uint64_t height)
 {
     return std::to_string(width) + " x " + std::to_string(height) + " pixels";
@@ -76,18 +62,18 @@ bool WithinLimits(const std::string& path, std::uint64_t width, std::uint64_t he
 {
     const std::uint64_t pixels = width * height;
     if (limits.maxPixels != 0 && pixels > limits.maxPixels)
-        return Fail(failure, path, kTooLarge, Side::Input, Size(width, height) + ", more than --max-pixels " + std::to_string(limits.maxPixels));
+        return Fail(failure, path, kImageTooLarge, Side::Input, Size(width, height) + ", more than --max-pixels " + std::to_string(limits.maxPixels));
     // Far beyond any memory: the products below must not overflow.
     if (pixels > (std::uint64_t{1} << 48))
-        return Fail(failure, path, kTooLarge, Side::Input, Size(width, height));
+        return Fail(failure, path, kImageTooLarge, Side::Input, Size(width, height));
     // bfSize is a 32-bit field: a larger BMP file could not describe itself.
     if (limits.output == ImageFormat::Bmp &&
         bmp::kHeadersSize + bmp::WrittenStride(width) * height > std::numeric_limits<std::uint32_t>::max())
-        return Fail(failure, path, Utf8(BmpMessage(BmpResult::TooLarge)).c_str(), Side::Input, Size(width, height));
+        return Fail(failure, path, BmpText(BmpResult::TooLarge), Side::Input, Size(width, height));
     if (limits.memory != nullptr) {
         const std::uint64_t need = pixels * kBytesPerPixel * (sixteenBits ? 2 : 1);
         if (!limits.memory->Take(need))
-            return Fail(failure, path, kNoMemory, Side::Input,
+            return Fail(failure, path, kNoImageMemory, Side::Input,
                         Size(width, height) + " need about " + Mebibytes(need) + ", " + Mebibytes(limits.memory->Total()) + " available");
         picture.memory = CMemoryLease(limits.memory, need);
     }
@@ -101,9 +87,9 @@ bool FailBmp(Failure& failure, const std::string& path, BmpResult result)
     case BmpResult::NoPixels:
         return Fail(failure, path, kNoPixels, Side::Input);
     case BmpResult::NoPixelMemory:
-        return Fail(failure, path, kNoMemory, Side::Input);
+        return Fail(failure, path, kNoImageMemory, Side::Input);
     default:
-        return Fail(failure, path, Utf8(BmpMessage(result)).c_str(), Side::Input);
+        return Fail(failure, path, BmpText(result), Side::Input);
     }
 }
 
@@ -121,7 +107,7 @@ bool ReadBmp(const std::string& path, CInputFile& input, std::span<const std::ui
     const std::uint64_t needed = info.Needed();
     const auto pixels = AllocateLargeArray<std::uint8_t>(static_cast<std::size_t>(needed));
     if (!pixels)
-        return Fail(failure, path, kNoMemory, Side::Input);
+        return Fail(failure, path, kNoImageMemory, Side::Input);
     std::uint64_t have = 0;
     if (info.offBits < head.size()) {
         have = std::min<std::uint64_t>(head.size() - info.offBits, needed);
@@ -142,7 +128,6 @@ bool ReadBmp(const std::string& path, CInputFile& input, std::span<const std::ui
     return result == BmpResult::Ok || FailBmp(failure, path, result);
 }
 
-constexpr const char* kManyPictures = "The PNM image holds more than one picture!";
 constexpr const char* kSinglePictures = "only single pictures are read";
 
 // What has been read of a file, in a block that grows as reading goes on.
@@ -197,7 +182,7 @@ int ReadFromHead(CInputFile& input, std::span<const std::uint8_t> head, ReadByte
 
 bool FailRead(Failure& failure, const std::string& path, int error)
 {
-    return error == ENOMEM ? Fail(failure, path, kNoMemory, Side::Input) : FailSystem(failure, path, kCannotRead, Side::Input, error);
+    return error == ENOMEM ? Fail(failure, path, kNoImageMemory, Side::Input) : FailSystem(failure, path, kCannotRead, Side::Input, error);
 }
 
 // 8-bit colour into the programs' record (`record`); grey and 16 bits as the file holds them.
@@ -265,18 +250,18 @@ bool ReadPnm(const std::string& path, CInputFile& input, std::span<const std::ui
         const std::uint64_t bound = PnmFileBound(header);
         const std::optional<std::uint64_t> size = input.RegularSize();
         if (size && *size > bound)
-            return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+            return Fail(failure, path, kManyPnmPictures, Side::Input, kSinglePictures);
         if (const int error = ReadOn(input, bytes, bound + 1))
             return FailRead(failure, path, error);
         if (bytes.length > bound)
-            return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+            return Fail(failure, path, kManyPnmPictures, Side::Input, kSinglePictures);
     }
     PnmDecoded decoded;
     const PnmResult result = DecodePnm(bytes.Span(), picture.samples, decoded, limits.maxPixels);
     if (result != PnmResult::Ok)
         return Fail(failure, path, PnmMessage(result), Side::Input, decoded.reason);
     if (decoded.moreFollows)
-        return Fail(failure, path, kManyPictures, Side::Input, kSinglePictures);
+        return Fail(failure, path, kManyPnmPictures, Side::Input, kSinglePictures);
     picture.hasAlpha = picture.samples.View().HasAlpha();
     return true;
 }
@@ -328,11 +313,11 @@ bool ReadLibraryFile(const std::string& path, CInputFile& input, std::span<const
         const std::uint64_t most =
             limits.maxPixels == 0 ? std::numeric_limits<std::uint64_t>::max() : LibraryFileBound(limits.maxPixels, 4, 16);
         if (size && *size > most)
-            return Fail(failure, path, kTooLarge, Side::Input, std::to_string(*size) + " bytes, more than --max-pixels allows");
+            return Fail(failure, path, kImageTooLarge, Side::Input, std::to_string(*size) + " bytes, more than --max-pixels allows");
         if (const int error = ReadOn(input, bytes, most == std::numeric_limits<std::uint64_t>::max() ? most : most + 1))
             return FailRead(failure, path, error);
         if (bytes.length > most)
-            return Fail(failure, path, kTooLarge, Side::Input, "more data than --max-pixels allows");
+            return Fail(failure, path, kImageTooLarge, Side::Input, "more data than --max-pixels allows");
         known = codec.info(bytes.Span(), info);
     }
     if (known) {
@@ -446,96 +431,7 @@ bool WriteToFile(const std::uint8_t* data, std::size_t size, const std::string& 
     return true;
 }
 
-// The length of the UTF-8 sequence at text[i], or 0 when none starts there.
-std::size_t Utf8Length(const std::string& text, std::size_t i)
-{
-    return static_cast<std::size_t>(Utf8SequenceLength(std::string_view(text).substr(i)));
-}
-
-bool IsControl(unsigned char c)
-{
-    return c < 0x20 || c == 0x7F;
-}
-
 }  // namespace
-
-std::string SystemReason(int error)
-{
-    return std::generic_category().message(error);
-}
-
-std::string ShownName(const std::string& path)
-{
-    bool plain = true;
-    for (std::size_t i = 0; i < path.size() && plain;) {
-        const std::size_t length = Utf8Length(path, i);
-        plain = length != 0 && !IsControl(static_cast<unsigned char>(path[i]));
-        i += length;
-    }
-    if (plain)
-        return path;
-    std::string shown = "$'";
-    for (std::size_t i = 0; i < path.size();) {
-        const auto c = static_cast<unsigned char>(path[i]);
-        const std::size_t length = Utf8Length(path, i);
-        if (length > 1) {
-            shown.append(path, i, length);
-            i += length;
-            continue;
-        }
-        ++i;
-        switch (c) {
-        case '\n': shown += "\\n"; break;
-        case '\r': shown += "\\r"; break;
-        case '\t': shown += "\\t"; break;
-        case '\\': shown += "\\\\"; break;
-        case '\'': shown += "\\'"; break;
-        default:
-            if (length == 1 && !IsControl(c)) {
-                shown += static_cast<char>(c);
-            } else {
-                const char octal[] = {'\\', static_cast<char>('0' + (c >> 6)), static_cast<char>('0' + ((c >> 3) & 7)),
-                                      static_cast<char>('0' + (c & 7))};
-                shown.append(octal, sizeof octal);
-            }
-        }
-    }
-    return shown + "'";
-}
-
-std::string FormatFailure(const Failure& failure)
-{
-    static constexpr const char* kSides[] = {"", "input", "output"};
-    static constexpr const char* kStreams[] = {"-", "standard input", "standard output"};
-    const std::string shown = failure.path == kStandardStream ? kStreams[static_cast<int>(failure.side)] : ShownName(failure.path);
-    std::string line = "impulse: " + shown + ": " + failure.message;
-    std::string detail = kSides[static_cast<int>(failure.side)];
-    if (!failure.reason.empty())
-        detail += (detail.empty() ? "" : ": ") + failure.reason;
-    if (!detail.empty())
-        line += " (" + detail + ")";
-    return line + "\n";
-}
-
-std::optional<int> OutputDescriptor(const std::string& path)
-{
-    if (path == kStandardStream || path == "/dev/stdout")
-        return STDOUT_FILENO;
-    if (path == "/dev/stderr")
-        return STDERR_FILENO;
-    for (const std::string_view folder : {"/dev/fd/", "/proc/self/fd/"}) {
-        if (!path.starts_with(folder) || path.size() == folder.size() || path.size() > folder.size() + 9)
-            continue;
-        int fd = 0;
-        for (std::size_t i = folder.size(); i < path.size(); ++i) {
-            if (path[i] < '0' || path[i] > '9')
-                return std::nullopt;
-            fd = fd * 10 + (path[i] - '0');
-        }
-        return fd;
-    }
-    return std::nullopt;
-}
 
 bool ReadPicture(const std::string& path, Picture& picture, Failure& failure, const ReadLimits& limits)
 {
@@ -602,7 +498,7 @@ bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, c
     } else {
         const BmpResult result = EncodeBmp(image, bmp, size);
         if (result != BmpResult::Ok)
-            return Fail(failure, path, BmpMessage(result) ? Utf8(BmpMessage(result)).c_str() : kNoPixels, Side::Output);
+            return Fail(failure, path, BmpText(result) ? BmpText(result) : kNoPixels, Side::Output);
     }
     return WriteEncoded(format == ImageFormat::Png ? png.get() : bmp.get(), size, path, failure);
 }

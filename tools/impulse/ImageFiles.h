@@ -9,9 +9,11 @@
 
 #include "shared/image/RgbaImage.h"
 #include "shared/image/SampleImage.h"
+#include "tools/impulse/BatchReport.h"
 #include "tools/impulse/ImageFormats.h"
 #include "tools/impulse/ImageMetadata.h"
 #include "tools/impulse/MemoryBudget.h"
+#include "tools/impulse/PathNames.h"
 
 #include <cstdint>
 #include <optional>
@@ -19,33 +21,8 @@
 #include <string>
 #include <vector>
 
-// The refusal of a picture that the output's format cannot hold (PictureFit.h).
-constexpr const char* kCannotHoldPicture = "The format cannot hold the picture!";
-
-// "-" names standard input or standard output.
-constexpr const char* kStandardStream = "-";
-
 // The largest picture read unless --max-pixels says otherwise: 2^28 pixels, 1 GiB as RGBA.
 constexpr std::uint64_t kDefaultMaxPixels = std::uint64_t{1} << 28;
-
-enum class Side { None, Input, Output };
-
-struct Failure
-{
-    std::string path;     // as the user gave it; "-" for a standard stream
-    std::string message;  // the routine's own words
-    Side side = Side::None;
-    std::string reason;   // the system's (or the PNG library's) words, when there are any
-    int error = 0;        // the system's errno value, when the system refused
-};
-
-// "impulse: PATH: MESSAGE (SIDE: REASON)", one line with its newline; the path as ShownName
-// gives it.
-std::string FormatFailure(const Failure& failure);
-
-// A file name as one line of text: as it is, unless it holds control characters or bytes that
-// are not UTF-8; then quoted as the shell's $'...' with those escaped, as ls shows such names.
-std::string ShownName(const std::string& path);
 
 // What reading may cost.
 struct ReadLimits
@@ -84,10 +61,3 @@ bool WritePicture(const Picture& picture, ImageFormat format, const Conversions&
 // BMP has neither.
 bool WritePicture(const CRgbaImage& image, bool keepAlpha, ImageFormat format, const std::string& path, Failure& failure,
                   const ImageMetadata& metadata = {});
-
-// The descriptor a name stands for as an output: "-", /dev/stdout, /dev/stderr, /dev/fd/N and
-// /proc/self/fd/N; none for any other name.
-std::optional<int> OutputDescriptor(const std::string& path);
-
-// The system's text for an errno value.
-std::string SystemReason(int error);

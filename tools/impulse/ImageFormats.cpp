@@ -1,5 +1,7 @@
 #include "tools/impulse/ImageFormats.h"
 
+#include "tools/impulse/PathNames.h"
+
 #include <array>
 
 namespace {
@@ -39,11 +41,6 @@ bool SameIgnoringCase(std::string_view a, std::string_view b)
     return true;
 }
 
-bool LetterOrDigit(char c)
-{
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9');
-}
-
 }  // namespace
 
 std::optional<ImageFormat> FormatNamed(std::string_view name)
@@ -53,21 +50,6 @@ std::optional<ImageFormat> FormatNamed(std::string_view name)
             return entry.format;
     }
     return std::nullopt;
-}
-
-std::string_view ExtensionOf(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    const std::string_view name = slash == std::string_view::npos ? path : path.substr(slash + 1);
-    const std::size_t dot = name.rfind('.');
-    if (dot == std::string_view::npos || dot == 0 || dot + 1 == name.size())
-        return {};
-    const std::string_view extension = name.substr(dot + 1);
-    for (const char c : extension) {
-        if (!LetterOrDigit(c))
-            return {};
-    }
-    return extension;
 }
 
 std::optional<ImageFormat> FormatFromName(std::string_view path)

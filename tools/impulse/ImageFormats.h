@@ -15,12 +15,8 @@ enum class ImageFormat { Bmp, Png, Pgm, Ppm, Pnm, Pam, Jpeg, Tiff, Webp };
 // The format --format names ("bmp", "png", "pgm", ...), or none.
 std::optional<ImageFormat> FormatNamed(std::string_view name);
 
-// The extension of a path's file name, without its dot: the letters and digits after the last
-// dot, or empty where there is none (no dot, a leading dot, or other characters after it).
-std::string_view ExtensionOf(std::string_view path);
-
-// The format the output's name asks for: by its extension in any case, BMP without one; none
-// for an extension that names no format the tool writes.
+// The format the output's name asks for: by its extension (ExtensionOf) in any case, BMP
+// without one; none for an extension that names no format the tool writes.
 std::optional<ImageFormat> FormatFromName(std::string_view path);
 
 // The extension the tool gives a name of that format, with its dot (".bmp").

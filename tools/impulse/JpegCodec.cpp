@@ -1,6 +1,7 @@
 #include "tools/impulse/JpegCodec.h"
 
 #include "platform/core/CString.h"
+#include "tools/impulse/Messages.h"
 
 #include <algorithm>
 #include <cmath>
@@ -19,19 +20,13 @@
 
 namespace {
 
-struct ResultText
-{
-    JpegResult result;
-    const char* text;
-};
-
-constexpr ResultText kMessages[] = {
+constexpr ResultMessage<JpegResult> kMessages[] = {
     {JpegResult::NotJpeg, "The file is not of a JPEG type!"},
     {JpegResult::Damaged, "The JPEG image is damaged!"},
     {JpegResult::Unsupported, "The JPEG image is of a kind that is not supported!"},
-    {JpegResult::TooLarge, "The image is too large!"},
-    {JpegResult::NoPixelMemory, "Cannot allocate memory for an image!"},
-    {JpegResult::NoEncodeMemory, "Cannot allocate memory for image buffer!"},
+    {JpegResult::TooLarge, kImageTooLarge},
+    {JpegResult::NoPixelMemory, kNoImageMemory},
+    {JpegResult::NoEncodeMemory, kNoBufferMemory},
     {JpegResult::CannotEncode, "Cannot encode a JPEG image!"},
 };
 
@@ -368,11 +363,7 @@ void ReadMetadata(const DecodeState& state, ImageMetadata& metadata)
 
 const char* JpegMessage(JpegResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    return MessageOf(kMessages, result);
 }
 
 bool HasJpegSignature(std::span<const std::uint8_t> bytes)

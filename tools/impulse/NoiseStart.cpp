@@ -1,11 +1,5 @@
 #include "tools/impulse/NoiseStart.h"
 
-std::string_view FileName(std::string_view path)
-{
-    const std::size_t slash = path.rfind('/');
-    return slash == std::string_view::npos ? path : path.substr(slash + 1);
-}
-
 std::uint64_t Fnv1a64(std::span<const std::uint8_t> bytes, std::uint64_t hash)
 {
     constexpr std::uint64_t kPrime = 1099511628211ull;

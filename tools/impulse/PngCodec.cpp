@@ -1,6 +1,7 @@
 #include "tools/impulse/PngCodec.h"
 
 #include "shared/image/LargeBuffer.h"
+#include "tools/impulse/Messages.h"
 
 #include <spng.h>
 #include <zlib.h>
@@ -19,18 +20,12 @@ constexpr std::uint8_t kSignature[] = {0x89, 'P', 'N', 'G', '\r', '\n', 0x1A, '\
 // a damaged length field then costs nothing.
 constexpr std::size_t kChunkLimit = std::size_t{64} << 20;
 
-struct ResultText
-{
-    PngResult result;
-    const char* text;
-};
-
-constexpr ResultText kMessages[] = {
+constexpr ResultMessage<PngResult> kMessages[] = {
     {PngResult::NotPng, "The file is not of a PNG type!"},
     {PngResult::Damaged, "The PNG image is damaged!"},
-    {PngResult::TooLarge, "The image is too large!"},
-    {PngResult::NoPixelMemory, "Cannot allocate memory for an image!"},
-    {PngResult::NoEncodeMemory, "Cannot allocate memory for image buffer!"},
+    {PngResult::TooLarge, kImageTooLarge},
+    {PngResult::NoPixelMemory, kNoImageMemory},
+    {PngResult::NoEncodeMemory, kNoBufferMemory},
     {PngResult::CannotEncode, "Cannot encode a PNG image!"},
 };
 
@@ -127,11 +122,7 @@ bool AnIdatCrcIsWrong(std::span<const std::uint8_t> file)
 
 const char* PngMessage(PngResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    return MessageOf(kMessages, result);
 }
 
 bool HasPngSignature(std::span<const std::uint8_t> bytes)

@@ -1,5 +1,7 @@
 #include "tools/impulse/PnmCodec.h"
 
+#include "tools/impulse/Messages.h"
+
 #include <algorithm>
 #include <cstdio>
 #include <cstring>
@@ -8,18 +10,12 @@
 
 namespace {
 
-struct ResultText
-{
-    PnmResult result;
-    const char* text;
-};
-
-constexpr ResultText kMessages[] = {
+constexpr ResultMessage<PnmResult> kMessages[] = {
     {PnmResult::NotPnm, "The file is not of a PNM type!"},
     {PnmResult::Damaged, "The PNM image is damaged!"},
-    {PnmResult::TooLarge, "The image is too large!"},
-    {PnmResult::NoPixelMemory, "Cannot allocate memory for an image!"},
-    {PnmResult::NoEncodeMemory, "Cannot allocate memory for image buffer!"},
+    {PnmResult::TooLarge, kImageTooLarge},
+    {PnmResult::NoPixelMemory, kNoImageMemory},
+    {PnmResult::NoEncodeMemory, kNoBufferMemory},
     {PnmResult::CannotEncode, "Cannot encode a PNM image!"},
 };
 
@@ -430,11 +426,7 @@ PnmResult Decode(std::span<const std::uint8_t> file, CSampleImage& image, PnmDec
 
 const char* PnmMessage(PnmResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    return MessageOf(kMessages, result);
 }
 
 bool HasPnmSignature(std::span<const std::uint8_t> bytes)

@@ -1,6 +1,7 @@
 #include "tools/impulse/TiffCodec.h"
 
 #include "shared/image/LargeBuffer.h"
+#include "tools/impulse/Messages.h"
 
 #include <tiffio.h>
 
@@ -16,20 +17,14 @@
 
 namespace {
 
-struct ResultText
-{
-    TiffResult result;
-    const char* text;
-};
-
-constexpr ResultText kMessages[] = {
+constexpr ResultMessage<TiffResult> kMessages[] = {
     {TiffResult::NotTiff, "The file is not of a TIFF type!"},
     {TiffResult::Damaged, "The TIFF image is damaged!"},
     {TiffResult::Unsupported, "The TIFF image is of an unsupported format!"},
     {TiffResult::ManyPages, "The TIFF image holds more than one picture!"},
-    {TiffResult::TooLarge, "The image is too large!"},
-    {TiffResult::NoPixelMemory, "Cannot allocate memory for an image!"},
-    {TiffResult::NoEncodeMemory, "Cannot allocate memory for image buffer!"},
+    {TiffResult::TooLarge, kImageTooLarge},
+    {TiffResult::NoPixelMemory, kNoImageMemory},
+    {TiffResult::NoEncodeMemory, kNoBufferMemory},
     {TiffResult::CannotEncode, "Cannot encode a TIFF image!"},
 };
 
@@ -797,11 +792,7 @@ TiffResult Decode(std::span<const std::uint8_t> file, CSampleImage& image, Image
 
 const char* TiffMessage(TiffResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    return MessageOf(kMessages, result);
 }
 
 bool HasTiffSignature(std::span<const std::uint8_t> bytes)

@@ -1,5 +1,7 @@
 #include "tools/impulse/WebpCodec.h"
 
+#include "tools/impulse/Messages.h"
+
 #include <webp/decode.h>
 #include <webp/demux.h>
 #include <webp/encode.h>
@@ -16,19 +18,13 @@
 
 namespace {
 
-struct ResultText
-{
-    WebpResult result;
-    const char* text;
-};
-
-constexpr ResultText kMessages[] = {
+constexpr ResultMessage<WebpResult> kMessages[] = {
     {WebpResult::NotWebp, "The file is not of a WebP type!"},
     {WebpResult::Damaged, "The WebP image is damaged!"},
     {WebpResult::Unsupported, "The WebP image is of an unsupported kind!"},
-    {WebpResult::TooLarge, "The image is too large!"},
-    {WebpResult::NoPixelMemory, "Cannot allocate memory for an image!"},
-    {WebpResult::NoEncodeMemory, "Cannot allocate memory for image buffer!"},
+    {WebpResult::TooLarge, kImageTooLarge},
+    {WebpResult::NoPixelMemory, kNoImageMemory},
+    {WebpResult::NoEncodeMemory, kNoBufferMemory},
     {WebpResult::CannotEncode, "Cannot encode a WebP image!"},
 };
 
@@ -291,11 +287,7 @@ WebpResult DecodeInto(std::span<const std::uint8_t> file, CSampleImage& image, W
 
 const char* WebpMessage(WebpResult result)
 {
-    for (const auto& entry : kMessages) {
-        if (entry.result == result)
-            return entry.text;
-    }
-    return nullptr;
+    return MessageOf(kMessages, result);
 }
 
 bool HasWebpSignature(std::span<const std::uint8_t> bytes)
