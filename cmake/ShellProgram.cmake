@@ -10,5 +10,5 @@ function(add_shell_program name version)
 
   add_executable(${name} $<TARGET_OBJECTS:shell_main>)
   target_link_libraries(${name} PRIVATE ${name}_app)
-  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
+  install(TARGETS ${name} RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT desktop)
 endfunction()

@@ -8,7 +8,7 @@ packages=(g++ make cmake ninja-build pkg-config libgtest-dev libgmock-dev libben
           python3-dev pybind11-dev python3-numpy python3-pytest python3-skimage python3-matplotlib
           python3-dask python3-distributed
           qt6-base-dev libgl-dev xvfb xauth fonts-dejavu-core x11-utils xdotool
-          help2man dpkg-dev file man-db desktop-file-utils appstream)
+          help2man dpkg-dev file man-db desktop-file-utils appstream lintian)
 if [[ "${1:-}" == "--fuzz" ]]; then
   packages+=(clang libclang-rt-dev)
 fi

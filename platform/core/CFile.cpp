@@ -8,6 +8,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <tuple>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -262,7 +263,9 @@ bool CFile::WriteInPlace(const char* data, UINT count)
             first = st.st_size > at ? static_cast<std::size_t>(st.st_size - at) : 0;
             if (!WriteAt(fd, data + first, count - first, at + static_cast<off_t>(first))) {
                 const int error = errno;
-                (void)::ftruncate(fd, st.st_size);
+                // Only an attempt: the write's error is the one to report. (GCC does not let
+                // a cast to void drop the result glibc's fortified headers insist on.)
+                std::ignore = ::ftruncate(fd, st.st_size);
                 errno = error;
                 return false;
             }

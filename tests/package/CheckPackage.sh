@@ -1,113 +1,214 @@
 #!/usr/bin/env bash
-# Builds the Debian package with CPack and checks it as a distribution would: its fields and
-# dependencies, that every file lands where Debian expects it, and that what it installs passes
-# the desktop's validators and renders as manual pages without warnings.
-# Usage: CheckPackage.sh BUILD_DIR WORK_DIR VERSION [PYTHON_DIR]
-#        PYTHON_DIR: where the Python module goes under /usr, when it is built
+# Builds the Debian packages with CPack and checks them as a distribution would: their fields and
+# dependencies (the command-line tool's without Qt, OpenGL or X), that every file lands in its
+# package where Debian expects it, that what they install runs, passes the desktop's validators
+# and renders as manual pages without warnings, that the binaries are hardened, and lintian's
+# verdict when lintian is installed (an error or a warning fails).
+# Usage: CheckPackage.sh BUILD_DIR WORK_DIR VERSION [--gui] [--python=DIR] [--hardened]
+#        --gui: the window programs are built; --python=DIR: so is the Python module, for DIR
+#        under /usr; --hardened: the build has the hardening flags
 set -euo pipefail
 
 build="$1"
 work="$2"
 version="$3"
-python_dir="${4:-}"
+shift 3
+gui=false
+python_dir=""
+hardened=false
+while (($#)); do
+  case "$1" in
+    --gui) gui=true ;;
+    --python=*) python_dir="${1#--python=}" ;;
+    --hardened) hardened=true ;;
+    "") ;;  # an option the build left out
+    *) echo "unknown option: $1" >&2; exit 2 ;;
+  esac
+  shift
+done
 rm -rf "$work"
 mkdir -p "$work"
 
 failures=0
 fail() { echo "FAIL: $*" >&2; failures=$((failures + 1)); }
 
+# What each package holds (patterns, each matching at least one file, every file matching one)
+# and the packages it must depend on.
+declare -A holds needs
+image_libraries="libc6 libstdc++6 libspng0 libjpeg62-turbo libtiff6 libwebp7 libwebpmux3 libwebpdemux2 zlib1g"
+packages=(impulse)
+holds[impulse]="usr/bin/impulse usr/share/man/man1/impulse.1.gz"
+needs[impulse]="$image_libraries"
+if $gui; then
+  packages+=(impulse-restoration)
+  needs[impulse-restoration]="libc6 libstdc++6 libqt6widgets6 libqt6gui6 libopengl0 qt6-qpa-plugins"
+  for program in quelmar mottlix; do
+    id="io.github.impulse_restoration.$program"
+    holds[impulse-restoration]+=" usr/bin/$program usr/share/man/man1/$program.1.gz"
+    holds[impulse-restoration]+=" usr/share/applications/$id.desktop usr/share/metainfo/$id.metainfo.xml"
+    for size in 16 32 48 64 128 256; do
+      holds[impulse-restoration]+=" usr/share/icons/hicolor/${size}x${size}/apps/$program.png"
+    done
+  done
+fi
+if [[ -n "$python_dir" ]]; then
+  packages+=(python3-impulse-restoration)
+  needs[python3-impulse-restoration]="python3 python3-numpy $image_libraries"
+  # The files the module needs, and any other of its Python files.
+  for file in __init__.py _core.pyi py.typed sweep.py dask.py "_core.cpython-[0-9]*-*.so" "*.py"; do
+    holds[python3-impulse-restoration]+=" usr/$python_dir/impulse_restoration/$file"
+  done
+fi
+for package in "${packages[@]}"; do
+  holds[$package]+=" usr/share/doc/$package/copyright usr/share/doc/$package/changelog.gz"
+done
+
+# Fields beyond the name, the version and the architecture: package|field|value.
+split_from="impulse-restoration (<< 1.1.0)"
+fields=(
+  "impulse|Section|graphics"
+  "impulse|Breaks|$split_from"
+  "impulse|Replaces|$split_from"
+  "impulse-restoration|Section|graphics"
+  "impulse-restoration|Recommends|impulse"
+  "python3-impulse-restoration|Section|python"
+  "python3-impulse-restoration|Recommends|python3-matplotlib, python3-dask, python3-distributed"
+  "python3-impulse-restoration|Breaks|$split_from"
+  "python3-impulse-restoration|Replaces|$split_from"
+)
+# Libraries a package that opens no window must not pull in.
+windowing='^(libqt6|qt6-|libgl|libopengl|libglx|libegl|libx11|libxcb)'
+
 cpack --config "$build/CPackConfig.cmake" -G DEB -B "$work" >"$work/cpack.log" 2>&1 || {
   cat "$work/cpack.log"
   exit 1
 }
-debs=("$work"/*.deb)
-[[ ${#debs[@]} -eq 1 && -f "${debs[0]}" ]] || { echo "FAIL: expected one package, got: ${debs[*]}"; exit 1; }
-deb="${debs[0]}"
-echo "package: $(basename "$deb")"
+arch="$(dpkg --print-architecture)"
+built=$(cd "$work" && ls -- *.deb)
+wanted=$(for package in "${packages[@]}"; do echo "${package}_${version}_$arch.deb"; done | sort)
+[[ "$built" == "$wanted" ]] || { echo "FAIL: expected the packages"$'\n'"$wanted"$'\n'"got"$'\n'"$built"; exit 1; }
+
+lintian_found=false
+command -v lintian >/dev/null && lintian_found=true
+$lintian_found || echo "lintian is not installed: not run"
 
 field() { dpkg-deb --field "$deb" "$1"; }
-[[ "$(field Package)" == impulse-restoration ]] || fail "Package is '$(field Package)'"
-[[ "$(field Version)" == "$version" ]] || fail "Version is '$(field Version)', not $version"
-[[ "$(field Architecture)" == "$(dpkg --print-architecture)" ]] || fail "Architecture is '$(field Architecture)'"
-depends="$(field Depends)"
-echo "Depends: $depends"
-tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/[ (].*//' >"$work/depends.txt"
-for needed in libc6 libstdc++6 libqt6widgets6 libqt6gui6 libopengl0 qt6-qpa-plugins \
-  libspng0 libjpeg62-turbo libtiff6 libwebp7 libwebpmux3 libwebpdemux2; do
-  grep -qxF "$needed" "$work/depends.txt" || fail "Depends lacks $needed"
-done
-if [[ -n "$python_dir" ]]; then
-  for needed in python3 python3-numpy; do
-    grep -qxF "$needed" "$work/depends.txt" || fail "Depends lacks $needed"
+for package in "${packages[@]}"; do
+  deb="$work/${package}_${version}_$arch.deb"
+  echo "== $(basename "$deb")"
+  read -r -a patterns <<<"${holds[$package]}"  # read, so that no pattern is expanded here
+  [[ "$(field Package)" == "$package" ]] || fail "$package: Package is '$(field Package)'"
+  [[ "$(field Version)" == "$version" ]] || fail "$package: Version is '$(field Version)', not $version"
+  [[ "$(field Architecture)" == "$arch" ]] || fail "$package: Architecture is '$(field Architecture)'"
+  for row in "${fields[@]}"; do
+    IFS='|' read -r name key value <<<"$row"
+    [[ "$name" == "$package" ]] || continue
+    [[ "$(field "$key")" == "$value" ]] || fail "$package: $key is '$(field "$key")', not '$value'"
   done
-fi
 
-# Every entry of the data archive: nothing outside /usr, everything root's.
-dpkg-deb --contents "$deb" >"$work/contents.txt"
-while read -r mode owner size date time path rest; do
-  path="${path#./}"
-  path="${path%/}"
-  [[ -z "$path" ]] && continue
-  [[ "$owner" == root/root ]] || fail "$path is owned by $owner"
-  [[ "$path" == usr || "$path" == usr/* ]] || fail "$path is outside /usr"
-  echo "$path"
-done <"$work/contents.txt" >"$work/paths.txt"
-
-expected=(usr/share/doc/impulse-restoration/copyright usr/share/doc/impulse-restoration/changelog.gz)
-for program in quelmar mottlix impulse; do
-  expected+=("usr/bin/$program" "usr/share/man/man1/$program.1.gz")
-done
-for program in quelmar mottlix; do
-  expected+=("usr/share/applications/$program.desktop"
-             "usr/share/metainfo/io.github.impulse_restoration.$program.metainfo.xml")
-  for size in 16 32 48 64 128 256; do
-    expected+=("usr/share/icons/hicolor/${size}x${size}/apps/$program.png")
+  depends="$(field Depends)"
+  echo "Depends: $depends"
+  tr ',' '\n' <<<"${depends//|/,}" | sed 's/^ *//; s/[ (:].*//' >"$work/$package.depends"
+  for needed in ${needs[$package]}; do
+    grep -qxF "$needed" "$work/$package.depends" || fail "$package: Depends lacks $needed"
   done
-done
-if [[ -n "$python_dir" ]]; then
-  for file in __init__.py _core.pyi py.typed sweep.py dask.py; do
-    expected+=("usr/$python_dir/impulse_restoration/$file")
+  if [[ "$package" != impulse-restoration ]]; then
+    unwanted=$(grep -E "$windowing" "$work/$package.depends" | tr '\n' ' ' || true)
+    [[ -z "$unwanted" ]] || fail "$package depends on windowing libraries: $unwanted"
+  fi
+
+  # Every entry of the data archive: nothing outside /usr, everything root's; every file expected.
+  dpkg-deb --contents "$deb" >"$work/$package.contents"
+  : >"$work/$package.paths"
+  while read -r mode owner _ _ _ path _; do
+    path="${path#./}"
+    path="${path%/}"
+    [[ -z "$path" ]] && continue
+    [[ "$owner" == root/root ]] || fail "$package: $path is owned by $owner"
+    [[ "$path" == usr || "$path" == usr/* ]] || fail "$package: $path is outside /usr"
+    [[ "$mode" == d* ]] || echo "$path" >>"$work/$package.paths"
+  done <"$work/$package.contents"
+  for pattern in "${patterns[@]}"; do
+    found=false
+    while read -r path; do
+      # shellcheck disable=SC2053 # the pattern is meant to match
+      [[ "$path" == $pattern ]] && found=true
+    done <"$work/$package.paths"
+    $found || fail "$package: missing $pattern"
   done
-  grep -qE "^usr/$python_dir/impulse_restoration/_core\.cpython-[0-9]+-[^/]*\.so$" "$work/paths.txt" ||
-    fail "missing the module's compiled part"
-fi
-for path in "${expected[@]}"; do
-  grep -qxF "$path" "$work/paths.txt" || fail "missing $path"
+  while read -r path; do
+    known=false
+    for pattern in "${patterns[@]}"; do
+      # shellcheck disable=SC2053
+      [[ "$path" == $pattern ]] && known=true
+    done
+    $known || fail "$package: holds $path, which does not belong there"
+  done <"$work/$package.paths"
+
+  root="$work/root-$package"
+  dpkg-deb --extract "$deb" "$root"
+  doc="$root/usr/share/doc/$package"
+  grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
+    fail "$package: copyright is not in Debian's format"
+  gzip -dc "$doc/changelog.gz" >"$work/$package.changelog"
+  [[ "$(dpkg-parsechangelog -l "$work/$package.changelog" -S Version)" == "$version" ]] ||
+    fail "$package: the changelog's newest entry is not version $version"
+
+  # The binaries: every library found, and hardened as Debian builds its own.
+  while read -r binary; do
+    name="${binary#"$root"/}"
+    if [[ "$name" == usr/bin/* ]]; then
+      [[ -x "$binary" ]] || fail "$name is not executable"
+    fi
+    missing=$(ldd "$binary" | grep 'not found' || true)
+    [[ -z "$missing" ]] || fail "$name lacks libraries: $missing"
+    $hardened || continue
+    dynamic=$(readelf -dW "$binary")
+    grep -Eq '\(BIND_NOW\)|\(FLAGS\).*BIND_NOW|\(FLAGS_1\).* NOW' <<<"$dynamic" || fail "$name is not bound at start (BIND_NOW)"
+    segments=$(readelf -lW "$binary")
+    grep -q GNU_RELRO <<<"$segments" || fail "$name has no read-only relocations (RELRO)"
+    if [[ "$name" == usr/bin/* ]]; then
+      grep -Eq '\(FLAGS_1\).* PIE' <<<"$dynamic" || fail "$name is not a position-independent executable"
+    fi
+    symbols=$(readelf --dyn-syms -W "$binary")
+    grep -Eq ' __[a-z0-9_]+_chk(@|$)' <<<"$symbols" || fail "$name calls no fortified function"
+    grep -q ' __stack_chk_fail' <<<"$symbols" || fail "$name has no stack protector"
+  done < <(find "$root" -type f \( -path '*/usr/bin/*' -o -name '*.so' \))
+
+  if $lintian_found; then
+    verdict=0
+    report=$(lintian --fail-on error,warning --display-info --pedantic --tag-display-limit 0 "$deb" 2>&1) || verdict=$?
+    grep -v '^running with root privileges' <<<"$report" || true
+    ((verdict == 0)) || fail "$package: lintian reports errors or warnings"
+  fi
 done
 
-# What the package installs, checked where it lands.
-root="$work/root"
-dpkg-deb --extract "$deb" "$root"
-for binary in "$root"/usr/bin/*; do
-  [[ -x "$binary" ]] || fail "$(basename "$binary") is not executable"
-  missing=$(ldd "$binary" | grep 'not found' || true)
-  [[ -z "$missing" ]] || fail "$(basename "$binary") lacks libraries: $missing"
-done
+# Every file in one package only, or dpkg refuses to install them side by side.
+shared=$(cat "$work"/*.paths | sort | uniq -d)
+[[ -z "$shared" ]] || fail "in more than one package: $shared"
+
+# What the packages install, checked where it lands.
+root="$work/root-impulse"
 [[ "$("$root/usr/bin/impulse" --version)" == "impulse $version" ]] || fail "impulse --version"
 if [[ -n "$python_dir" ]]; then
-  module=("$root/usr/$python_dir"/impulse_restoration/_core.*.so)
-  missing=$(ldd "${module[0]}" | grep 'not found' || true)
-  [[ -z "$missing" ]] || fail "the Python module lacks libraries: $missing"
+  root="$work/root-python3-impulse-restoration"
   imported=$(cd "$work" && PYTHONPATH="$root/usr/$python_dir" /usr/bin/python3 -c \
     'import impulse_restoration as ir, numpy; print(ir.__version__, ir.filter(numpy.zeros((3, 3), numpy.uint8)).sum())') ||
     fail "the Python module does not import"
   [[ "$imported" == "$version 0" ]] || fail "the Python module says '$imported'"
 fi
-for entry in "$root"/usr/share/applications/*.desktop; do
-  desktop-file-validate "$entry" || fail "desktop-file-validate $(basename "$entry")"
-done
-for metainfo in "$root"/usr/share/metainfo/*.xml; do
-  appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $(basename "$metainfo")"
-done
-# The metainfo, desktop entries and icons together, as a software centre reads them.
-appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
-doc="$root/usr/share/doc/impulse-restoration"
-grep -q '^Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/$' "$doc/copyright" ||
-  fail "copyright is not in Debian's format"
-gzip -dc "$doc/changelog.gz" >"$work/changelog"
-[[ "$(dpkg-parsechangelog -l "$work/changelog" -S Version)" == "$version" ]] ||
-  fail "the changelog's newest entry is not version $version"
-for page in "$root"/usr/share/man/man1/*.1.gz; do
+if $gui; then
+  root="$work/root-impulse-restoration"
+  for entry in "$root"/usr/share/applications/*.desktop; do
+    desktop-file-validate "$entry" || fail "desktop-file-validate $(basename "$entry")"
+  done
+  for metainfo in "$root"/usr/share/metainfo/*.xml; do
+    appstreamcli validate --no-net "$metainfo" || fail "appstreamcli validate $(basename "$metainfo")"
+  done
+  # The metainfo, desktop entries and icons together, as a software centre reads them.
+  appstreamcli validate-tree --no-net "$root" || fail "appstreamcli validate-tree"
+fi
+for page in "$work"/root-*/usr/share/man/man1/*.1.gz; do
   warnings=$(MANWIDTH=80 man --warnings -E UTF-8 -l "$page" 2>&1 >"$work/page.txt")
   [[ -z "$warnings" ]] || fail "$(basename "$page") renders with warnings: $warnings"
   name=$(basename "$page" .1.gz)
