@@ -89,15 +89,23 @@ void BM_BareReadAndPass(benchmark::State& state)
 
 constexpr std::size_t kFileSize = 54 + static_cast<std::size_t>(kWidth) * 3 * kHeight;
 
-// Makes path an existing file, with a second hard link when the save is to go in place.
-void PrepareTarget(const std::string& path, bool inPlace)
+// Makes path an existing file, with a second hard link when the save is to go in place; false
+// (and the benchmark skipped) when the folder does not allow it, which would time another path.
+bool PrepareTarget(benchmark::State& state, const std::string& path, bool inPlace)
 {
     const int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+    if (fd < 0) {
+        state.SkipWithError("cannot create the target file");
+        return false;
+    }
     ::close(fd);
     const std::string link = path.substr(0, path.rfind('.')) + "-link" + path.substr(path.rfind('.'));
     std::remove(link.c_str());
-    if (inPlace)
-        ::link(path.c_str(), link.c_str());
+    if (inPlace && ::link(path.c_str(), link.c_str()) != 0) {
+        state.SkipWithError("cannot link the target file");
+        return false;
+    }
+    return true;
 }
 
 void BM_SaveBmp(benchmark::State& state)
@@ -105,7 +113,8 @@ void BM_SaveBmp(benchmark::State& state)
     CRgbaImage image;
     image.LoadBmp(CString::FromUtf8(TheFiles().source));
     const std::string out = TheFiles().folder + "/out.bmp";
-    PrepareTarget(out, state.range(0) != 0);
+    if (!PrepareTarget(state, out, state.range(0) != 0))
+        return;
     const CString path = CString::FromUtf8(out);
     for (auto _ : state)
         benchmark::DoNotOptimize(image.SaveBmp(path));
@@ -117,7 +126,8 @@ void BM_CarefulWrite(benchmark::State& state)
 {
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileSize]());
     const std::string out = TheFiles().folder + "/out.bmp";
-    PrepareTarget(out, state.range(0) != 0);
+    if (!PrepareTarget(state, out, state.range(0) != 0))
+        return;
     const CString path = CString::FromUtf8(out);
     for (auto _ : state) {
         CFile file;
@@ -153,11 +163,12 @@ void BM_BareInPlaceWrite(benchmark::State& state)
 {
     std::unique_ptr<unsigned char[]> buffer(new unsigned char[kFileSize]());
     const std::string path = TheFiles().folder + "/raw.bin";
-    PrepareTarget(path, true);
+    if (!PrepareTarget(state, path, true))
+        return;
     for (auto _ : state) {
         const int fd = ::open(path.c_str(), O_WRONLY);
         benchmark::DoNotOptimize(::write(fd, buffer.get(), kFileSize));
-        ::ftruncate(fd, static_cast<off_t>(kFileSize));
+        benchmark::DoNotOptimize(::ftruncate(fd, static_cast<off_t>(kFileSize)));
         ::fsync(fd);
         ::close(fd);
     }
