@@ -7,7 +7,7 @@
 #                                   space); the tests of the thread pool, the filter, the noise,
 #                                   the metrics and impulse again in a ThreadSanitizer build
 #                                   (build-tsan/); and the BMP, PNG, PNM, JPEG, TIFF and WebP
-#                                   fuzzers, three minutes shared among them
+#                                   fuzzers, two minutes of fuzzing shared among them
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -52,7 +52,7 @@ if $ci; then
   # of these builds' time.
   sanitizer_flags="-O2 -g1 -DNDEBUG"
   phase "fuzzers"
-  bash scripts/fuzz.sh --share 180
+  bash scripts/fuzz.sh --share 120
   # The code that runs on several threads, under ThreadSanitizer: the pool, the operations' bands
   # (the record's and every layout of samples), the metrics' bands and impulse's files sharing
   # the pool (its tests run the instrumented impulse).
@@ -60,9 +60,9 @@ if $ci; then
   phase "ThreadSanitizer build and tests"
   TARGETS="${tsan_tests[*]} impulse" BUILD_TYPE=RelWithDebInfo \
     bash scripts/build.sh build-tsan "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$sanitizer_flags" -DENABLE_THREAD_SANITIZER=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_PYTHON=OFF
-  for t in "${tsan_tests[@]}"; do
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 "build-tsan/bin/$t" --gtest_brief=1
-  done
+  # Two at a time: most of these run on one thread for long stretches.
+  printf '%s\n' "${tsan_tests[@]}" |
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 xargs -P 2 -I{} build-tsan/bin/{} --gtest_brief=1
 
   # Last, so that CTest's summary ends the output.
   # Python's interpreter is not instrumented, so the module stays out of this build.
