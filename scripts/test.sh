@@ -62,7 +62,7 @@ if $ci; then
     bash scripts/build.sh build-tsan "-DCMAKE_CXX_FLAGS_RELWITHDEBINFO=$sanitizer_flags" -DENABLE_THREAD_SANITIZER=ON -DBUILD_GUI=OFF -DBUILD_BENCHMARKS=OFF -DBUILD_PYTHON=OFF
   # Two at a time: most of these run on one thread for long stretches.
   printf '%s\n' "${tsan_tests[@]}" |
-    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 xargs -P 2 -I{} build-tsan/bin/{} --gtest_brief=1
+    TSAN_OPTIONS=halt_on_error=1:second_deadlock_stack=1 xargs -P 2 -I{} bash -c 'build-tsan/bin/"$1" --gtest_brief=1' _ {}
 
   # Last, so that CTest's summary ends the output.
   # Python's interpreter is not instrumented, so the module stays out of this build.
