@@ -7,12 +7,12 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <vector>
 
 namespace {
 
-constexpr int kCubicSweeps = 4;
 // Rows a task when planes are copied in and out.
 constexpr std::int32_t kCopyRows = 64;
 
@@ -34,8 +34,9 @@ public:
     bool Allocate()
     {
         try {
-            m_values.resize(m_channels * m_size);
-            m_restored.resize(m_channels * m_size);
+            // Every sample of these is written before it is read: not cleared first.
+            m_values = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
+            m_restored = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
             m_noisy.assign(m_channels * m_size, 0);
         } catch (const std::bad_alloc&) {
             return false;
@@ -45,10 +46,10 @@ public:
 
     SamplePlane Plane(std::size_t c) const
     {
-        return {m_values.data() + c * m_size, m_image.width, m_image.height, m_image.MaxSample()};
+        return {m_values.get() + c * m_size, m_image.width, m_image.height, m_image.MaxSample()};
     }
     std::uint8_t* Noisy(std::size_t c) { return m_noisy.data() + c * m_size; }
-    std::uint16_t* Restored(std::size_t c) { return m_restored.data() + c * m_size; }
+    std::uint16_t* Restored(std::size_t c) { return m_restored.get() + c * m_size; }
 
     // Rows [y0, y1) of the picture's colour samples into the planes, or of the planes' restored
     // samples of the channels in `changed` back into the picture.
@@ -89,8 +90,8 @@ private:
     const SampleView& m_image;
     std::size_t m_size;
     std::size_t m_channels;
-    std::vector<std::uint16_t> m_values;
-    std::vector<std::uint16_t> m_restored;
+    std::unique_ptr<std::uint16_t[]> m_values;
+    std::unique_ptr<std::uint16_t[]> m_restored;
     std::vector<std::uint8_t> m_noisy;
 };
 
@@ -140,13 +141,9 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
 
     // Estimate and refinement, each tile of each channel with impulses a task.
     std::vector<std::uint8_t> changed(channels, 0);
-    std::vector<RestorationSweeps> sweeps(channels);
     std::vector<std::size_t> busy;
     for (std::size_t c = 0; c < channels; ++c) {
-        const std::size_t impulses = marked[2 * c] + marked[2 * c + 1];
-        changed[c] = impulses > 0;
-        const double density = static_cast<double>(impulses) / static_cast<double>(planes.Size());
-        sweeps[c] = {2 + static_cast<int>(5 * density), kCubicSweeps};
+        changed[c] = marked[2 * c] + marked[2 * c + 1] > 0;
         if (changed[c])
             busy.push_back(c);
     }
@@ -162,7 +159,7 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         const std::int32_t y0 = (t / across) * work.tile;
         const RestorationTile tile{x0, y0, std::min(image.width, x0 + work.tile), std::min(image.height, y0 + work.tile)};
         try {
-            kernel(planes.Plane(c), planes.Noisy(c), tile, sweeps[c], planes.Restored(c));
+            kernel(planes.Plane(c), planes.Noisy(c), tile, planes.Restored(c));
         } catch (const std::bad_alloc&) {
             tileFailed[task] = 1;
         }

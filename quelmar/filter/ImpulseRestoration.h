@@ -12,10 +12,9 @@
 //    Li, "A new adaptive weighted mean filter for removing salt-and-pepper noise", IEEE Signal
 //    Processing Letters 21(10), 2014; Erkan, Gökrem, Enginoğlu, "Different applied median
 //    filter in salt and pepper noise", Computers & Electrical Engineering 70, 2018).
-// 3. Refinement, on the impulses alone, the noise-free samples fixed: Jacobi sweeps of the
-//    four-neighbour mean (harmonic inpainting), 2 + 5 x the density of them, then four sweeps
-//    of an edge-weighted cubic estimate along rows and columns, each clamped between its two
-//    nearest neighbours so that it never overshoots.
+// 3. Refinement, of the impulses alone, once: an edge-weighted cubic estimate along the row and
+//    along the column from the first estimates around, each clamped between its two nearest
+//    values so that it never overshoots.
 //
 // Every step reads only the previous step's values, so the result does not depend on the order
 // of the work.
@@ -31,7 +30,7 @@ struct RestorationWork
 {
     VectorKernel kernel = VectorKernel::Best;
     ThreadUse threads;  // the caller's thread alone unless a pool is given
-    // The side of the square tiles each colour channel is refined in, one tile a task.
+    // The side of the square tiles each colour channel is restored in, one tile a task.
     std::int32_t tile = 256;
 };
 

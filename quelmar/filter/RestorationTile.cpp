@@ -4,10 +4,10 @@
 
 #include "quelmar/filter/RestorationTileBody.h"
 
-void RestoreTilePortable(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile, RestorationSweeps sweeps,
+void RestoreTilePortable(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile,
                          std::uint16_t* out)
 {
-    RestoreTileBody(plane, noisy, tile, sweeps, out);
+    RestoreTileBody(plane, noisy, tile, out);
 }
 
 namespace {

@@ -13,24 +13,14 @@ struct RestorationTile
     std::int32_t x0, y0, x1, y1;  // the samples [x0, x1) x [y0, y1) to restore
 };
 
-// How many sweeps of each kind refine the first estimate.
-struct RestorationSweeps
-{
-    int harmonic;
-    int cubic;
-
-    // How far, in samples, the sweeps carry a value.
-    int Reach() const { return harmonic + 2 * cubic; }
-};
-
 // Writes the restored impulses of `tile` (noisy[i] set) to out[i], the plane's layout; reads the
 // plane and noisy anywhere. Throws std::bad_alloc when its working memory cannot be had.
 using RestorationTileKernel = void (*)(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile,
-                                       RestorationSweeps sweeps, std::uint16_t* out);
+                                       std::uint16_t* out);
 
 // The kernel that runs for `kernel` (see ResolveKernel).
 RestorationTileKernel RestorationTileKernelFor(VectorKernel kernel);
 
-void RestoreTilePortable(const SamplePlane&, const std::uint8_t*, RestorationTile, RestorationSweeps, std::uint16_t*);
-void RestoreTileAvx2(const SamplePlane&, const std::uint8_t*, RestorationTile, RestorationSweeps, std::uint16_t*);
-void RestoreTileAvx512(const SamplePlane&, const std::uint8_t*, RestorationTile, RestorationSweeps, std::uint16_t*);
+void RestoreTilePortable(const SamplePlane&, const std::uint8_t*, RestorationTile, std::uint16_t*);
+void RestoreTileAvx2(const SamplePlane&, const std::uint8_t*, RestorationTile, std::uint16_t*);
+void RestoreTileAvx512(const SamplePlane&, const std::uint8_t*, RestorationTile, std::uint16_t*);

@@ -4,8 +4,8 @@
 
 #include "quelmar/filter/RestorationTileBody.h"
 
-void RestoreTileAvx2(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile, RestorationSweeps sweeps,
+void RestoreTileAvx2(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile,
                      std::uint16_t* out)
 {
-    RestoreTileBody(plane, noisy, tile, sweeps, out);
+    RestoreTileBody(plane, noisy, tile, out);
 }

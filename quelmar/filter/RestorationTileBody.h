@@ -4,10 +4,9 @@
 // set's vectors. No fused multiply-adds (the files are built with -ffp-contract=off) and no
 // reordered sums: every kernel rounds alike.
 //
-// A tile is worked in a buffer that reaches as far beyond it as the sweeps carry a value: a
-// value at the buffer's edge where it is not the picture's is wrong after the first sweep, but
-// the error travels no further than the sweeps' reach, short of the tile. So the tile's samples
-// come out the same whatever the tiles around it.
+// A tile is worked in a buffer that reaches as far beyond it as the refinement reads: every
+// estimate comes from the picture and the noise map alone, so the tile's samples come out the
+// same whatever the tiles around it.
 
 #include "quelmar/filter/RestorationTile.h"
 
@@ -64,59 +63,46 @@ float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_
 
 // The 3x3 and 5x5 means of the noise-free samples from the column sums (sum3, count3: of the
 // 3 rows around; sum5, count5: of 5), for the impulses of a row; -1 where the 5x5 holds none.
-// The sums are of whole numbers below 2^24: exact in any order.
-void EstimateRow(const float* __restrict sum3, const float* __restrict count3, const float* __restrict sum5,
-                 const float* __restrict count5, const std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width)
+// Returns how many those are. The sums are of whole numbers below 2^24: exact in any order.
+std::int32_t EstimateRow(const float* __restrict sum3, const float* __restrict count3, const float* __restrict sum5,
+                         const float* __restrict count5, const std::int32_t* __restrict impulse, float* __restrict out,
+                         std::ptrdiff_t width)
 {
+    std::int32_t far = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float near = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
+        const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
         const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-        const float far = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+        const float farSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
         const float farCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
         // Both quotients always, so that the loop has no branch.
-        const float nearMean = near / std::max(nearCount, 1.0f);
-        const float farMean = far / std::max(farCount, 1.0f);
+        const float nearMean = nearSum / std::max(nearCount, 1.0f);
+        const float farMean = farSum / std::max(farCount, 1.0f);
         float estimate = farCount > 0 ? farMean : -1.0f;
         estimate = nearCount > 0 ? nearMean : estimate;
         out[x] = impulse[x] != 0 ? estimate : out[x];
+        far += impulse[x] != 0 && farCount == 0;
     }
+    return far;
 }
 
-// The four-neighbour mean.
-struct HarmonicRule
-{
-    static constexpr std::ptrdiff_t kReach = 1;
-
-    void Row(const float* const* rows, const std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t begin,
-             std::ptrdiff_t end) const
-    {
-        const float* __restrict up = rows[1];
-        const float* __restrict cur = rows[2];
-        const float* __restrict down = rows[3];
-        for (std::ptrdiff_t x = begin; x < end; ++x) {
-            const float mean = (((up[x] + cur[x - 1]) + cur[x + 1]) + down[x]) * 0.25f;
-            out[x] = impulse[x] != 0 ? mean : cur[x];
-        }
-    }
-};
-
-// Along the row and along the column, the cubic through the two samples on each side, clamped
+// Along the row and along the column, the cubic through the two estimates on each side, clamped
 // between the two nearest; the two weighted by the inverse of each line's spread (the
-// difference of its two nearest samples), so that an edge is followed rather than crossed.
+// difference of its two nearest estimates), so that an edge is followed rather than crossed.
 struct CubicRule
 {
+    // How far it reads from the sample it refines.
     static constexpr std::ptrdiff_t kReach = 2;
     float scale;  // to 255ths
 
-    void Row(const float* const* rows, const std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t begin,
-             std::ptrdiff_t end) const
+    // rows[0..4]: the rows from two above to two below, each readable kReach beyond [0, width).
+    void Row(const float* const* rows, const std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width) const
     {
         const float* __restrict up2 = rows[0];
         const float* __restrict up = rows[1];
         const float* __restrict cur = rows[2];
         const float* __restrict down = rows[3];
         const float* __restrict down2 = rows[4];
-        for (std::ptrdiff_t x = begin; x < end; ++x) {
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
             const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
             const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
             const float along = Cubic(up[x], down[x], up2[x], down2[x]);
@@ -133,19 +119,25 @@ struct CubicRule
     float Spread(float a1, float b1) const { return std::fabs(a1 - b1) * scale + kEdgeSoftness; }
 };
 
+// The tile and, around it, the samples its refinement reads, as the first estimate. Rows are
+// kReach samples longer at each end than the buffer, the ends repeated, so that the refinement
+// reads its neighbours without a test; where the buffer stops short of the picture's edge those
+// copies are never read for a sample of the tile.
 class CTileBuffer
 {
 public:
-    CTileBuffer(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile, int reach)
+    static constexpr std::ptrdiff_t kReach = CubicRule::kReach;
+
+    CTileBuffer(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile)
         : m_plane(plane),
           m_noisy(noisy),
-          m_x0(std::max(0, tile.x0 - reach)),
-          m_y0(std::max(0, tile.y0 - reach)),
-          m_width(std::min(plane.width, tile.x1 + reach) - m_x0),
-          m_height(std::min(plane.height, tile.y1 + reach) - m_y0),
-          m_values(Size()),
-          m_next(Size()),
-          m_impulse(Size())
+          m_x0(std::max<std::ptrdiff_t>(0, tile.x0 - kReach)),
+          m_y0(std::max<std::ptrdiff_t>(0, tile.y0 - kReach)),
+          m_width(std::min<std::ptrdiff_t>(plane.width, tile.x1 + kReach) - m_x0),
+          m_height(std::min<std::ptrdiff_t>(plane.height, tile.y1 + kReach) - m_y0),
+          m_stride(m_width + 2 * kReach),
+          m_values(static_cast<std::size_t>(m_stride * m_height)),
+          m_impulse(static_cast<std::size_t>(m_stride * m_height))
     {
     }
 
@@ -189,112 +181,68 @@ public:
             slide(gy + 1, 1, sum3, count3);
             const std::uint16_t* values = m_plane.values + gy * w + m_x0;
             const std::uint8_t* noisy = m_noisy + gy * w + m_x0;
-            float* out = m_values.data() + y * m_width;
-            std::int32_t* impulse = m_impulse.data() + y * m_width;
+            float* out = Values(y);
+            std::int32_t* impulse = Impulses(y);
             for (std::ptrdiff_t x = 0; x < m_width; ++x) {
                 impulse[x] = noisy[x];
                 out[x] = static_cast<float>(values[x]);
             }
-            EstimateRow(sum3.data() + 2, count3.data() + 2, sum5.data() + 2, count5.data() + 2, impulse, out, m_width);
-            for (std::ptrdiff_t x = 0; x < m_width; ++x) {
-                if (out[x] < 0)
-                    out[x] = FarMean(m_plane, m_noisy, m_x0 + x, gy);
+            if (EstimateRow(sum3.data() + 2, count3.data() + 2, sum5.data() + 2, count5.data() + 2, impulse, out, m_width) > 0) {
+                for (std::ptrdiff_t x = 0; x < m_width; ++x) {
+                    if (out[x] < 0)
+                        out[x] = FarMean(m_plane, m_noisy, m_x0 + x, gy);
+                }
+            }
+            for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
+                out[-k] = out[0];
+                out[m_width - 1 + k] = out[m_width - 1];
             }
             slide(gy - 2, -1, sum5, count5);
             slide(gy - 1, -1, sum3, count3);
         }
     }
 
-    void Refine(RestorationSweeps sweeps)
-    {
-        for (int sweep = 0; sweep < sweeps.harmonic; ++sweep)
-            Sweep(HarmonicRule{});
-        const CubicRule cubic{255.0f / static_cast<float>(m_plane.top)};
-        for (int sweep = 0; sweep < sweeps.cubic; ++sweep)
-            Sweep(cubic);
-    }
-
-    // The tile's samples, rounded, into `out` (the plane's layout): impulses restored, the
-    // others as they were.
-    void Write(RestorationTile tile, std::uint16_t* out) const
+    // The tile's samples into `out` (the plane's layout): each impulse refined once from the
+    // estimates around it and rounded, the others as they were.
+    void Write(RestorationTile tile, std::uint16_t* out)
     {
         const std::ptrdiff_t w = m_plane.width;
         const auto top = static_cast<float>(m_plane.top);
+        const CubicRule cubic{255.0f / top};
+        const std::ptrdiff_t width = tile.x1 - tile.x0;
+        std::vector<float> refined(static_cast<std::size_t>(width));
         for (std::ptrdiff_t gy = tile.y0; gy < tile.y1; ++gy) {
-            const std::ptrdiff_t at = (gy - m_y0) * m_width + (tile.x0 - m_x0);
-            const float* values = m_values.data() + at;
-            const std::int32_t* impulse = m_impulse.data() + at;
+            const std::ptrdiff_t y = gy - m_y0;
+            const std::ptrdiff_t x = tile.x0 - m_x0;
+            const auto row = [&](std::ptrdiff_t dy) { return Values(std::clamp<std::ptrdiff_t>(y + dy, 0, m_height - 1)) + x; };
+            const float* rows[5] = {row(-2), row(-1), row(0), row(1), row(2)};
+            const std::int32_t* impulse = Impulses(y) + x;
+            cubic.Row(rows, impulse, refined.data(), width);
             const std::uint16_t* original = m_plane.values + gy * w + tile.x0;
-            std::uint16_t* row = out + gy * w + tile.x0;
-            for (std::ptrdiff_t x = 0; x < tile.x1 - tile.x0; ++x) {
-                const float rounded = std::min(std::max(std::nearbyint(values[x]), 0.0f), top);
-                row[x] = impulse[x] ? static_cast<std::uint16_t>(rounded) : original[x];
+            std::uint16_t* target = out + gy * w + tile.x0;
+            for (std::ptrdiff_t k = 0; k < width; ++k) {
+                const float rounded = std::min(std::max(std::nearbyint(refined[k]), 0.0f), top);
+                target[k] = impulse[k] ? static_cast<std::uint16_t>(rounded) : original[k];
             }
         }
     }
 
 private:
-    std::size_t Size() const { return static_cast<std::size_t>(m_width) * static_cast<std::size_t>(m_height); }
-
-    // One sweep over whole rows: every impulse takes `rule` of the previous sweep's values
-    // (Jacobi), every other sample stays. Rule::Row(rows, impulse, out, begin, end) works the
-    // columns [begin, end) of a row whose neighbours within Rule::kReach are all in the buffer,
-    // rows[0..4] the rows from two above to two below; the columns nearer the buffer's edges
-    // are worked from a copy of their row with its ends repeated.
-    template <class Rule>
-    void Sweep(const Rule& rule)
-    {
-        constexpr std::ptrdiff_t reach = Rule::kReach;
-        const std::ptrdiff_t w = m_width;
-        const auto row = [this](std::ptrdiff_t y) {
-            return m_values.data() + std::clamp<std::ptrdiff_t>(y, 0, m_height - 1) * m_width;
-        };
-        for (std::ptrdiff_t y = 0; y < m_height; ++y) {
-            const float* rows[5] = {row(y - 2), row(y - 1), row(y), row(y + 1), row(y + 2)};
-            const std::int32_t* impulse = m_impulse.data() + y * w;
-            float* out = m_next.data() + y * w;
-            const std::ptrdiff_t inner = std::min(reach, w);
-            const std::ptrdiff_t innerEnd = std::max(inner, w - reach);
-            rule.Row(rows, impulse, out, inner, innerEnd);
-            // The columns nearer the edges than `reach`, from copies of the rows' first and last
-            // 2 x reach columns, each end repeated `reach` times.
-            const std::ptrdiff_t span = std::min(w, 2 * reach);
-            for (const std::ptrdiff_t start : {std::ptrdiff_t{0}, w - span}) {
-                float padded[5][4 * reach];
-                const float* edge[5];
-                for (int r = 0; r < 5; ++r) {
-                    for (std::ptrdiff_t k = -reach; k < span + reach; ++k)
-                        padded[r][k + reach] = rows[r][std::clamp<std::ptrdiff_t>(start + k, 0, w - 1)];
-                    edge[r] = padded[r] + reach;
-                }
-                std::int32_t impulses[2 * reach];
-                float results[2 * reach];
-                std::copy(impulse + start, impulse + start + span, impulses);
-                rule.Row(edge, impulses, results, 0, span);
-                for (std::ptrdiff_t k = 0; k < span; ++k) {
-                    if (start + k < inner || start + k >= innerEnd)
-                        out[start + k] = results[k];
-                }
-            }
-        }
-        m_values.swap(m_next);
-    }
+    float* Values(std::ptrdiff_t y) { return m_values.data() + y * m_stride + kReach; }
+    std::int32_t* Impulses(std::ptrdiff_t y) { return m_impulse.data() + y * m_stride + kReach; }
 
     const SamplePlane& m_plane;
     const std::uint8_t* m_noisy;
     // The buffer: columns [m_x0, m_x0 + m_width), rows [m_y0, m_y0 + m_height) of the plane.
-    std::int32_t m_x0, m_y0, m_width, m_height;
+    std::ptrdiff_t m_x0, m_y0, m_width, m_height, m_stride;
     std::vector<float> m_values;
-    std::vector<float> m_next;
     std::vector<std::int32_t> m_impulse;  // 1 at an impulse: as wide as a float, for the vectors
 };
 
-void RestoreTileBody(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile, RestorationSweeps sweeps,
-                     std::uint16_t* out)
+void RestoreTileBody(const SamplePlane& plane, const std::uint8_t* noisy, RestorationTile tile, std::uint16_t* out)
 {
-    CTileBuffer buffer(plane, noisy, tile, sweeps.Reach());
+    CTileBuffer buffer(plane, noisy, tile);
     buffer.Estimate();
-    buffer.Refine(sweeps);
     buffer.Write(tile, out);
 }
 
