@@ -185,18 +185,21 @@ private:
     std::vector<std::uint32_t> m_rowRuns;  // the first run of each row, then the end of the last
 };
 
-// The density of impulses at `extreme`, from the regions of the samples exactly at it.
-double NoiseDensity(const SamplePlane& plane, std::uint32_t extreme)
+// The density of impulses at `extreme`, from the samples at it and the regions they belong to.
+double NoiseDensity(const SamplePlane& plane, std::uint32_t extreme, CRunRegions& regions)
 {
     const std::size_t n = plane.Size();
     const std::size_t huge = std::max(kHugeAtLeast, n / kHugeShare);
-    CRunRegions regions(plane, extreme, extreme);
+    const auto w = static_cast<std::size_t>(plane.width);
     std::size_t inHuge = 0;
     std::size_t outside = 0;
     std::size_t isolated = 0;
-    regions.ForEachRun([&](std::size_t, std::size_t begin, std::size_t end, std::size_t size) {
-        (size > huge ? inHuge : outside) += end - begin;
-        isolated += size == 1;
+    regions.ForEachRun([&](std::size_t y, std::size_t begin, std::size_t end, std::size_t size) {
+        std::size_t at = 0;
+        for (std::size_t i = y * w + begin; i < y * w + end; ++i)
+            at += plane.values[i] == extreme;
+        (size > huge ? inHuge : outside) += at;
+        isolated += size == 1 && at == 1;
     });
     const double share = static_cast<double>(outside) / static_cast<double>(std::max<std::size_t>(1, n - inHuge));
     if (share > 0.25)
@@ -220,11 +223,11 @@ double NoiseDensity(const SamplePlane& plane, std::uint32_t extreme)
 
 std::size_t MarkImpulses(const SamplePlane& plane, std::uint32_t extreme, std::uint8_t* noisy)
 {
-    const std::size_t threshold = RegionThreshold(NoiseDensity(plane, extreme));
     const std::uint32_t near = kNearExtreme * plane.top / 255;
     const std::uint32_t low = extreme == 0 ? 0 : plane.top - near;
     const std::uint32_t high = extreme == 0 ? near : plane.top;
     CRunRegions regions(plane, low, high);
+    const std::size_t threshold = RegionThreshold(NoiseDensity(plane, extreme, regions));
     const auto w = static_cast<std::size_t>(plane.width);
     std::size_t marked = 0;
     regions.ForEachRun([&](std::size_t y, std::size_t begin, std::size_t end, std::size_t size) {

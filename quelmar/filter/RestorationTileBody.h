@@ -31,12 +31,12 @@ float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_
     const std::ptrdiff_t h = plane.height;
     std::uint64_t sum = 0;
     std::uint64_t count = 0;
+    // Without a branch: which samples are noise-free is as good as random.
     const auto take = [&](std::ptrdiff_t sx, std::ptrdiff_t sy) {
         const auto i = static_cast<std::size_t>(sy * w + sx);
-        if (!noisy[i]) {
-            sum += plane.values[i];
-            ++count;
-        }
+        const std::uint64_t clean = 1u - noisy[i];
+        sum += clean * plane.values[i];
+        count += clean;
     };
     for (std::ptrdiff_t r = 3; r <= kLargestReach; ++r) {
         const std::ptrdiff_t x0 = std::max<std::ptrdiff_t>(0, x - r);
