@@ -227,14 +227,8 @@ TEST_F(CorruptionTest, CorruptionKeepsTheScaleAndThePictureWhereItWasMoved)
         SCOPED_TRACE(c.scale.Factor());
         CRgbaImage picture;
         LoadRandom(picture, 500, 400, 8);
-        for (int i = 0; i < c.smaller; ++i)
-            PressKey(Qt::Key_Minus, Qt::ControlModifier);
-        PressKey(Qt::Key_End);
-        PressKey(Qt::Key_Left);
-        const CPoint moved = frame->View().GetScrollPosition();
-        ASSERT_EQ(frame->View().GetScale(), c.scale);
-        ASSERT_GT(moved.x, 0);
-        ASSERT_GT(moved.y, 0);
+        CPoint moved;
+        ASSERT_NO_FATAL_FAILURE(ZoomAndScroll(c.smaller, Qt::Key_Minus, Qt::Key_Left, c.scale, moved));
 
         CNoiseGenerator generator = CNoiseGenerator::Program();
         CRgbaImage expected;

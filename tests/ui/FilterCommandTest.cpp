@@ -45,14 +45,8 @@ TEST_F(CommandTest, FilterKeepsTheScaleAndThePictureWhereItWasMoved)
         CRgbaImage expected;
         MakeRandom(expected, c.width, c.height, 12);
         Load(WriteBmp("picture.bmp", expected));
-        for (int i = 0; i < c.larger; ++i)
-            PressKey(Qt::Key_Plus, Qt::ControlModifier);
-        PressKey(Qt::Key_End);
-        PressKey(Qt::Key_Up);
-        const CPoint moved = frame->View().GetScrollPosition();
-        ASSERT_EQ(frame->View().GetScale(), c.scale);
-        ASSERT_GT(moved.x, 0);
-        ASSERT_GT(moved.y, 0);
+        CPoint moved;
+        ASSERT_NO_FATAL_FAILURE(ZoomAndScroll(c.larger, Qt::Key_Plus, Qt::Key_Up, c.scale, moved));
 
         ASSERT_TRUE(FilterImage(expected));
         Command(ID_SET_FILTER);

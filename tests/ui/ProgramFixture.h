@@ -265,6 +265,21 @@ protected:
         return wrong;
     }
 
+    // Zooms by `steps` presses of Ctrl+`zoom`, then scrolls off the corner with End and `arrow`,
+    // so that a command can be seen to keep both; checks the view reached `scale` and moved, and
+    // sets `moved` to where it scrolled.
+    void ZoomAndScroll(int steps, Qt::Key zoom, Qt::Key arrow, const CViewScale& scale, CPoint& moved)
+    {
+        for (int i = 0; i < steps; ++i)
+            PressKey(zoom, Qt::ControlModifier);
+        PressKey(Qt::Key_End);
+        PressKey(arrow);
+        moved = frame->View().GetScrollPosition();
+        ASSERT_EQ(frame->View().GetScale(), scale);
+        ASSERT_GT(moved.x, 0);
+        ASSERT_GT(moved.y, 0);
+    }
+
     // Client pixels that are not `image` as the view shows it now: at its scale (each pixel a
     // square, or the means of squares) and position, on the first background.
     std::size_t MisdrawnAtScale(const CRgbaImage& image)
