@@ -1,13 +1,26 @@
 #pragma once
-// The restoration's detection: which samples of one colour channel are impulses at one extreme.
+// The restoration's detection: which samples of one colour channel are impulses.
 //
-// A candidate is a sample at the extreme. Genuine black and white (text, shadows, highlights)
-// come in regions: a candidate whose 4-connected region of samples within 4/255 of the extreme
-// holds T or more samples is kept. T follows the noise's density, estimated from the candidates
-// outside very large regions (at low density from the isolated ones, q (1 - q)^4 of all
-// samples): 3 times the size a region of random impulses of that density reaches in 1 of 1000
-// of its samples (site percolation on the square lattice), so that noise clusters are not
-// mistaken for regions.
+// A candidate is a sample at 0 or at the depth's largest value. Genuine black and white (text,
+// shadows, highlights) come in regions of samples near the extreme (within 4/255), and random
+// impulses seldom crowd together the way such regions do. A region is seeded
+// - where a 5x5 window holds more samples near the extreme than random impulses of the
+//   estimated density reach in one window of 10^6 (at least 3 of them), or
+// - under heavy noise, which dilutes a region with the other extreme's impulses, where a 9x9
+//   window holds no sample away from both extremes and more near this one than impulses of
+//   its density reach in one window of 10^6: every sample near the extreme in such a window
+//   belongs to the region;
+// and it takes in the samples near the extreme 4-connected to its seeds within 4 steps.
+// Candidates in no region are impulses.
+//
+// The density of each extreme's impulses comes from one pass over the plane: random impulses of
+// density q leave q (1 - q)^4 of all samples isolated (no sample near the extreme beside them),
+// which genuine regions seldom do; of the two densities that leave as many, the one nearer the
+// share of candidates outside the regions' insides.
+//
+// Every step is exact integer work on bytes, done the same by every kernel.
+
+#include "shared/image/VectorKernel.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -23,7 +36,53 @@ struct SamplePlane
     std::size_t Size() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
 };
 
-// Sets noisy[i] to 1 for every impulse at `extreme` (0 or plane.top) and touches no other byte,
-// so that the two extremes of a plane may be marked at once on two threads. Returns how many it
-// marked. Throws std::bad_alloc when its working memory cannot be had.
-std::size_t MarkImpulses(const SamplePlane& plane, std::uint32_t extreme, std::uint8_t* noisy);
+// The samples near each extreme of a plane: [low, high].
+struct ExtremeBounds
+{
+    std::uint32_t low[2], high[2];  // [0] black, [1] white
+};
+ExtremeBounds ExtremeBoundsOf(const SamplePlane& plane);
+
+// What the density of impulses is estimated from, for each extreme.
+struct ExtremeCounts
+{
+    std::uint64_t candidates[2] = {};
+    std::uint64_t isolated[2] = {};  // with no sample near the extreme beside them
+    std::uint64_t inside[2] = {};    // with all eight neighbours near the extreme
+
+    void Add(const ExtremeCounts& other);
+};
+
+// How the impulses of a plane are told from its own black and white.
+struct ImpulseRules
+{
+    ExtremeBounds bounds;
+    double density[2] = {};
+    std::uint32_t seed[2] = {};   // samples near the extreme in a 5x5 window that seed a region
+    std::uint32_t whole[2] = {};  // near the extreme in a clean-free 9x9 window; 0: not used
+};
+
+// The rules from the counts over the whole plane.
+ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& counts);
+
+// Counts rows [y0, y1) (reads the rows beside them).
+using ExtremeCountKernel = ExtremeCounts (*)(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1);
+
+// Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), and no other
+// byte; reads the rows within kMarkReach of them. The marks do not depend on how the rows are
+// split. Returns how many it marked. Throws std::bad_alloc when its working memory cannot be
+// had.
+using ImpulseMarkKernel = std::size_t (*)(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1,
+                                          std::uint8_t* noisy);
+constexpr std::int32_t kMarkReach = 12;
+
+// The kernels that run for `kernel` (see ResolveKernel).
+ExtremeCountKernel ExtremeCountKernelFor(VectorKernel kernel);
+ImpulseMarkKernel ImpulseMarkKernelFor(VectorKernel kernel);
+
+ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
+ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
+ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
+std::size_t MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);
+std::size_t MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);
+std::size_t MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -37,7 +38,7 @@ public:
             // Every sample of these is written before it is read: not cleared first.
             m_values = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
             m_restored = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
-            m_noisy.assign(m_channels * m_size, 0);
+            m_noisy = std::make_unique_for_overwrite<std::uint8_t[]>(m_channels * m_size);
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -48,7 +49,7 @@ public:
     {
         return {m_values.get() + c * m_size, m_image.width, m_image.height, m_image.MaxSample()};
     }
-    std::uint8_t* Noisy(std::size_t c) { return m_noisy.data() + c * m_size; }
+    std::uint8_t* Noisy(std::size_t c) { return m_noisy.get() + c * m_size; }
     std::uint16_t* Restored(std::size_t c) { return m_restored.get() + c * m_size; }
 
     // Rows [y0, y1) of the picture's colour samples into the planes, or of the planes' restored
@@ -92,7 +93,7 @@ private:
     std::size_t m_channels;
     std::unique_ptr<std::uint16_t[]> m_values;
     std::unique_ptr<std::uint16_t[]> m_restored;
-    std::vector<std::uint8_t> m_noisy;
+    std::unique_ptr<std::uint8_t[]> m_noisy;
 };
 
 // task(y0, y1) for bands of kCopyRows rows.
@@ -123,15 +124,42 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const ThreadUse& threads = work.threads;
     ForRowBands(threads, image.height, [&](std::int32_t y0, std::int32_t y1) { planes.Read(y0, y1); });
 
-    // Detection, each extreme of each channel a task.
+    // Detection: the counts of each band of rows of each channel a task, the rules from their
+    // sums, then the marks of each band of each channel a task.
     const std::size_t channels = planes.Channels();
-    std::vector<std::size_t> marked(2 * channels, 0);
-    std::vector<std::uint8_t> failed(2 * channels, 0);
-    threads.Run(2 * channels, [&](std::size_t task) {
-        const std::size_t c = task / 2;
-        const SamplePlane plane = planes.Plane(c);
+    const auto bands = static_cast<std::size_t>((image.height + kCopyRows - 1) / kCopyRows);
+    const auto bandRows = [&](std::size_t task) {
+        const auto y0 = static_cast<std::int32_t>(task % bands) * kCopyRows;
+        return std::pair{y0, std::min(image.height, y0 + kCopyRows)};
+    };
+    std::vector<ExtremeCounts> counts(channels * bands);
+    std::vector<std::uint8_t> failed(channels * bands, 0);
+    const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
+    threads.Run(counts.size(), [&](std::size_t task) {
+        const SamplePlane plane = planes.Plane(task / bands);
+        const auto [y0, y1] = bandRows(task);
         try {
-            marked[task] = MarkImpulses(plane, task % 2 == 0 ? 0 : plane.top, planes.Noisy(c));
+            counts[task] = count(plane, ExtremeBoundsOf(plane), y0, y1);
+        } catch (const std::bad_alloc&) {
+            failed[task] = 1;
+        }
+    });
+    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+        return false;
+    std::vector<ImpulseRules> rules(channels);
+    for (std::size_t c = 0; c < channels; ++c) {
+        ExtremeCounts sum;
+        for (std::size_t b = 0; b < bands; ++b)
+            sum.Add(counts[c * bands + b]);
+        rules[c] = ImpulseRulesFor(planes.Plane(c), sum);
+    }
+    std::vector<std::size_t> marked(channels * bands, 0);
+    const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
+    threads.Run(marked.size(), [&](std::size_t task) {
+        const std::size_t c = task / bands;
+        const auto [y0, y1] = bandRows(task);
+        try {
+            marked[task] = mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c));
         } catch (const std::bad_alloc&) {
             failed[task] = 1;
         }
@@ -143,7 +171,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     std::vector<std::uint8_t> changed(channels, 0);
     std::vector<std::size_t> busy;
     for (std::size_t c = 0; c < channels; ++c) {
-        changed[c] = marked[2 * c] + marked[2 * c + 1] > 0;
+        changed[c] = std::any_of(marked.begin() + static_cast<std::ptrdiff_t>(c * bands),
+                                 marked.begin() + static_cast<std::ptrdiff_t>((c + 1) * bands), [](std::size_t n) { return n > 0; });
         if (changed[c])
             busy.push_back(c);
     }

@@ -1,0 +1,251 @@
+#pragma once
+// The body of every detection kernel. Each kernel's file includes it once and is compiled for its
+// own instruction set; the loops are straight loops over bytes, so that the compiler turns them
+// into that set's vectors, and exact, so that every kernel marks alike.
+
+#include "quelmar/filter/ImpulseRegions.h"
+
+#include <algorithm>
+#include <vector>
+
+namespace impulse_regions {
+
+// How many steps a region reaches from its seeds.
+constexpr std::int32_t kRegionReach = 4;
+// The half sides of the seed window and of the heavy-noise window; the latter's regions reach
+// as far again around it.
+constexpr std::int32_t kSeedReach = 2;
+constexpr std::int32_t kWholeReach = 4;
+static_assert(kMarkReach == kRegionReach + 2 * kWholeReach);
+
+}  // namespace impulse_regions
+
+namespace {
+
+using namespace impulse_regions;
+
+// Row y's samples within [low, high] as 0 or 1.
+void FlagRow(const SamplePlane& plane, std::uint32_t low, std::uint32_t high, std::int32_t y, std::uint8_t* __restrict flags)
+{
+    const std::uint16_t* __restrict row = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width);
+    // One unsigned comparison for both bounds, so that the loop is vectorised.
+    const auto from = static_cast<std::uint16_t>(low);
+    const auto span = static_cast<std::uint16_t>(high - low);
+    for (std::int32_t x = 0; x < plane.width; ++x)
+        flags[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - from) <= span);
+}
+
+ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1)
+{
+    const std::int32_t w = plane.width;
+    const std::int32_t h = plane.height;
+    const auto stride = static_cast<std::size_t>(w) + 2;
+    ExtremeCounts counts;
+    // Three rows of flags (above, this one, below), each with a 0 at both ends.
+    std::vector<std::uint8_t> flags(3 * stride, 0);
+    for (int e = 0; e < 2; ++e) {
+        std::uint8_t* rows[3] = {flags.data() + 1, flags.data() + 1 + stride, flags.data() + 1 + 2 * stride};
+        const auto flag = [&](std::int32_t y, std::uint8_t* row) {
+            if (y >= 0 && y < h)
+                FlagRow(plane, bounds.low[e], bounds.high[e], y, row);
+            else
+                std::fill(row, row + w, std::uint8_t{0});
+        };
+        flag(y0 - 1, rows[0]);
+        flag(y0, rows[1]);
+        const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
+        for (std::int32_t y = y0; y < y1; ++y) {
+            flag(y + 1, rows[2]);
+            const std::uint8_t* __restrict up = rows[0];
+            const std::uint8_t* __restrict cur = rows[1];
+            const std::uint8_t* __restrict down = rows[2];
+            const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            std::uint32_t candidates = 0, isolated = 0, inside = 0;
+            for (std::int32_t x = 0; x < w; ++x) {
+                const std::uint32_t at = values[x] == extreme;
+                const std::uint32_t beside = up[x] + down[x] + cur[x - 1] + cur[x + 1];
+                const std::uint32_t corners = up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1];
+                candidates += at;
+                isolated += at & (beside == 0);
+                inside += at & (beside + corners == 8);
+            }
+            counts.candidates[e] += candidates;
+            counts.isolated[e] += isolated;
+            counts.inside[e] += inside;
+            std::rotate(rows, rows + 1, rows + 3);
+        }
+    }
+    return counts;
+}
+
+// Rows of bytes [first, first + count) of the picture, kPad zeros at both ends of each.
+class CByteRows
+{
+public:
+    static constexpr std::int32_t kPad = kWholeReach;
+
+    CByteRows(std::int32_t first, std::int32_t count, std::int32_t width)
+        : m_first(first), m_stride(width + 2 * kPad), m_bytes(static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(m_stride), 0)
+    {
+    }
+    std::uint8_t* operator[](std::int32_t y) { return m_bytes.data() + static_cast<std::ptrdiff_t>(y - m_first) * m_stride + kPad; }
+    void Swap(CByteRows& other) { m_bytes.swap(other.m_bytes); }
+
+private:
+    std::int32_t m_first;
+    std::ptrdiff_t m_stride;
+    std::vector<std::uint8_t> m_bytes;
+};
+
+std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy)
+{
+    const std::int32_t w = plane.width;
+    const std::int32_t h = plane.height;
+    // The rows the regions are grown in; the rows the heavy-noise windows are placed on; the rows
+    // whose flags are read.
+    const std::int32_t g0 = std::max(0, y0 - kRegionReach);
+    const std::int32_t g1 = std::min(h, y1 + kRegionReach);
+    const std::int32_t w0 = std::max(0, g0 - kWholeReach);
+    const std::int32_t w1 = std::min(h, g1 + kWholeReach);
+    const std::int32_t n0 = std::max(0, w0 - kWholeReach);
+    const std::int32_t n1 = std::min(h, w1 + kWholeReach);
+    CByteRows near[2] = {CByteRows(n0, n1 - n0, w), CByteRows(n0, n1 - n0, w)};
+    CByteRows clean(n0, n1 - n0, w);
+    for (std::int32_t y = n0; y < n1; ++y) {
+        FlagRow(plane, rules.bounds.low[0], rules.bounds.high[0], y, near[0][y]);
+        FlagRow(plane, rules.bounds.low[1], rules.bounds.high[1], y, near[1][y]);
+        const std::uint8_t* __restrict black = near[0][y];
+        const std::uint8_t* __restrict white = near[1][y];
+        std::uint8_t* __restrict away = clean[y];
+        for (std::int32_t x = 0; x < w; ++x)
+            away[x] = static_cast<std::uint8_t>(1 - (black[x] | white[x]));
+    }
+    // Regions with a row of zeros above and below.
+    CByteRows region(g0 - 1, g1 - g0 + 2, w);
+    CByteRows grown(g0 - 1, g1 - g0 + 2, w);
+    CByteRows inside(w0, w1 - w0, w);
+    CByteRows sums(0, 2, w);
+    std::size_t marked = 0;
+    for (int e = 0; e < 2; ++e) {
+        CByteRows& flags = near[e];
+        // Seeds, from the column sums of the 5x5 window.
+        {
+            std::uint8_t* __restrict column = sums[0];
+            std::fill(column, column + w, std::uint8_t{0});
+            const auto slide = [&](std::int32_t y, int sign) {
+                if (y < 0 || y >= h)
+                    return;
+                const std::uint8_t* __restrict row = flags[y];
+                if (sign > 0)
+                    for (std::int32_t x = 0; x < w; ++x)
+                        column[x] = static_cast<std::uint8_t>(column[x] + row[x]);
+                else
+                    for (std::int32_t x = 0; x < w; ++x)
+                        column[x] = static_cast<std::uint8_t>(column[x] - row[x]);
+            };
+            for (std::int32_t y = g0 - kSeedReach; y < g0 + kSeedReach; ++y)
+                slide(y, 1);
+            const auto seed = static_cast<std::uint8_t>(std::min<std::uint32_t>(rules.seed[e], 255));
+            for (std::int32_t y = g0; y < g1; ++y) {
+                slide(y + kSeedReach, 1);
+                const std::uint8_t* __restrict centre = flags[y];
+                std::uint8_t* __restrict out = region[y];
+                for (std::int32_t x = 0; x < w; ++x) {
+                    std::uint8_t count = 0;
+                    for (std::int32_t k = -kSeedReach; k <= kSeedReach; ++k)
+                        count = static_cast<std::uint8_t>(count + column[x + k]);
+                    out[x] = static_cast<std::uint8_t>(centre[x] & (count >= seed));
+                }
+                slide(y - kSeedReach, -1);
+            }
+        }
+        // Heavy noise: the windows with no clean sample and enough near the extreme, then every
+        // sample near the extreme in one.
+        if (rules.whole[e] > 0) {
+            std::uint8_t* __restrict nearSums = sums[0];
+            std::uint8_t* __restrict cleanSums = sums[1];
+            std::fill(nearSums, nearSums + w, std::uint8_t{0});
+            std::fill(cleanSums, cleanSums + w, std::uint8_t{0});
+            const auto slide = [&](std::int32_t y, int sign) {
+                if (y < 0 || y >= h)
+                    return;
+                const std::uint8_t* __restrict n = flags[y];
+                const std::uint8_t* __restrict c = clean[y];
+                if (sign > 0)
+                    for (std::int32_t x = 0; x < w; ++x) {
+                        nearSums[x] = static_cast<std::uint8_t>(nearSums[x] + n[x]);
+                        cleanSums[x] = static_cast<std::uint8_t>(cleanSums[x] + c[x]);
+                    }
+                else
+                    for (std::int32_t x = 0; x < w; ++x) {
+                        nearSums[x] = static_cast<std::uint8_t>(nearSums[x] - n[x]);
+                        cleanSums[x] = static_cast<std::uint8_t>(cleanSums[x] - c[x]);
+                    }
+            };
+            for (std::int32_t y = w0 - kWholeReach; y < w0 + kWholeReach; ++y)
+                slide(y, 1);
+            const auto whole = static_cast<std::uint8_t>(std::min<std::uint32_t>(rules.whole[e], 255));
+            for (std::int32_t y = w0; y < w1; ++y) {
+                slide(y + kWholeReach, 1);
+                std::uint8_t* __restrict out = inside[y];
+                for (std::int32_t x = 0; x < w; ++x) {
+                    std::uint8_t nearCount = 0, cleanCount = 0;
+                    for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k) {
+                        nearCount = static_cast<std::uint8_t>(nearCount + nearSums[x + k]);
+                        cleanCount = static_cast<std::uint8_t>(cleanCount | cleanSums[x + k]);
+                    }
+                    out[x] = static_cast<std::uint8_t>((nearCount >= whole) & (cleanCount == 0));
+                }
+                slide(y - kWholeReach, -1);
+            }
+            std::uint8_t* __restrict any = sums[0];
+            for (std::int32_t y = g0; y < g1; ++y) {
+                std::fill(any, any + w, std::uint8_t{0});
+                for (std::int32_t sy = std::max(w0, y - kWholeReach); sy < std::min(w1, y + kWholeReach + 1); ++sy) {
+                    const std::uint8_t* __restrict in = inside[sy];
+                    for (std::int32_t x = 0; x < w; ++x)
+                        any[x] = static_cast<std::uint8_t>(any[x] | in[x]);
+                }
+                const std::uint8_t* __restrict centre = flags[y];
+                std::uint8_t* __restrict out = region[y];
+                for (std::int32_t x = 0; x < w; ++x) {
+                    std::uint8_t covered = 0;
+                    for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
+                        covered = static_cast<std::uint8_t>(covered | any[x + k]);
+                    out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & covered));
+                }
+            }
+        }
+        // Growth, each step from the last one's regions alone, so that no row's result depends on
+        // where the rows are split: the rows nearest g0 and g1 may fall short (their neighbours
+        // outside were not grown), by a row a step at most, never into [y0, y1).
+        for (std::int32_t step = 0; step < kRegionReach; ++step) {
+            for (std::int32_t y = g0; y < g1; ++y) {
+                const std::uint8_t* __restrict up = region[y - 1];
+                const std::uint8_t* __restrict cur = region[y];
+                const std::uint8_t* __restrict down = region[y + 1];
+                const std::uint8_t* __restrict centre = flags[y];
+                std::uint8_t* __restrict out = grown[y];
+                for (std::int32_t x = 0; x < w; ++x)
+                    out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
+            }
+            region.Swap(grown);
+        }
+        const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const std::uint8_t* __restrict kept = region[y];
+            std::uint8_t* __restrict marks = noisy + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            std::uint32_t count = 0;
+            for (std::int32_t x = 0; x < w; ++x) {
+                const auto impulse = static_cast<std::uint8_t>((values[x] == extreme) & (kept[x] == 0));
+                marks[x] = static_cast<std::uint8_t>(e == 0 ? impulse : marks[x] | impulse);
+                count += impulse;
+            }
+            marked += count;
+        }
+    }
+    return marked;
+}
+
+}  // namespace
