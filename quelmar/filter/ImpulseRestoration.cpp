@@ -1,7 +1,7 @@
 #include "quelmar/filter/ImpulseRestoration.h"
 
 #include "quelmar/filter/ImpulseRegions.h"
-#include "quelmar/filter/RestorationTile.h"
+#include "quelmar/filter/RestorationBand.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -116,7 +116,7 @@ bool RestoreImpulses(const SampleView& image)
 
 bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
 {
-    if (!image.Valid() || work.tile < 1 || image.PixelCount() > 0xFFFFFFFFull)
+    if (!image.Valid() || work.rows < 1 || image.PixelCount() > 0xFFFFFFFFull)
         return false;
     CChannelPlanes planes(image);
     if (!planes.Allocate())
@@ -127,10 +127,10 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     // Detection: the counts of each band of rows of each channel a task, the rules from their
     // sums, then the marks of each band of each channel a task.
     const std::size_t channels = planes.Channels();
-    const auto bands = static_cast<std::size_t>((image.height + kCopyRows - 1) / kCopyRows);
+    const auto bands = static_cast<std::size_t>((image.height + work.rows - 1) / work.rows);
     const auto bandRows = [&](std::size_t task) {
-        const auto y0 = static_cast<std::int32_t>(task % bands) * kCopyRows;
-        return std::pair{y0, std::min(image.height, y0 + kCopyRows)};
+        const auto y0 = static_cast<std::int32_t>(task % bands) * work.rows;
+        return std::pair{y0, std::min(image.height, y0 + work.rows)};
     };
     std::vector<ExtremeCounts> counts(channels * bands);
     std::vector<std::uint8_t> failed(channels * bands, 0);
@@ -167,7 +167,7 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     if (std::find(failed.begin(), failed.end(), 1) != failed.end())
         return false;
 
-    // Estimate and refinement, each tile of each channel with impulses a task.
+    // Estimate and refinement, each band of each channel with impulses a task.
     std::vector<std::uint8_t> changed(channels, 0);
     std::vector<std::size_t> busy;
     for (std::size_t c = 0; c < channels; ++c) {
@@ -176,24 +176,18 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         if (changed[c])
             busy.push_back(c);
     }
-    const std::int32_t across = (image.width + work.tile - 1) / work.tile;
-    const std::int32_t down = (image.height + work.tile - 1) / work.tile;
-    const auto tiles = static_cast<std::size_t>(across) * static_cast<std::size_t>(down);
-    const RestorationTileKernel kernel = RestorationTileKernelFor(work.kernel);
-    std::vector<std::uint8_t> tileFailed(busy.size() * tiles, 0);
-    threads.Run(tileFailed.size(), [&](std::size_t task) {
-        const std::size_t c = busy[task / tiles];
-        const auto t = static_cast<std::int32_t>(task % tiles);
-        const std::int32_t x0 = (t % across) * work.tile;
-        const std::int32_t y0 = (t / across) * work.tile;
-        const RestorationTile tile{x0, y0, std::min(image.width, x0 + work.tile), std::min(image.height, y0 + work.tile)};
+    const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
+    std::vector<std::uint8_t> restoreFailed(busy.size() * bands, 0);
+    threads.Run(restoreFailed.size(), [&](std::size_t task) {
+        const std::size_t c = busy[task / bands];
+        const auto [y0, y1] = bandRows(task);
         try {
-            kernel(planes.Plane(c), planes.Noisy(c), tile, planes.Restored(c));
+            restore(planes.Plane(c), planes.Noisy(c), y0, y1, planes.Restored(c));
         } catch (const std::bad_alloc&) {
-            tileFailed[task] = 1;
+            restoreFailed[task] = 1;
         }
     });
-    if (std::find(tileFailed.begin(), tileFailed.end(), 1) != tileFailed.end())
+    if (std::find(restoreFailed.begin(), restoreFailed.end(), 1) != restoreFailed.end())
         return false;
     ForRowBands(threads, image.height, [&](std::int32_t y0, std::int32_t y1) { planes.Write(y0, y1, changed); });
     return true;

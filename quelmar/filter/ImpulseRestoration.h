@@ -30,8 +30,8 @@ struct RestorationWork
 {
     VectorKernel kernel = VectorKernel::Best;
     ThreadUse threads;  // the caller's thread alone unless a pool is given
-    // The side of the square tiles each colour channel is restored in, one tile a task.
-    std::int32_t tile = 256;
+    // How many rows a task: each colour channel is worked in bands of them.
+    std::int32_t rows = 64;
 };
 
 // In place. False, the picture untouched, when the view is not valid or the working memory

@@ -116,8 +116,8 @@ TEST(Restoration, RestoresEveryLevelInBothNoiseModels)
     }
 }
 
-// The samples are the same whatever the kernel, the threads and the tiles, against the plain
-// kernel on one thread with the picture as one tile.
+// The samples are the same whatever the kernel, the threads and the bands, against the plain
+// kernel on one thread with the picture as one band.
 TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
 {
     CThreadPool pool(3);
@@ -127,9 +127,10 @@ TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
     {
         VectorKernel kernel;
         bool pooled;
-        std::int32_t tile;
+        std::int32_t rows;
     };
-    // Tiles smaller than the sweeps' reach, of one sample, of odd sizes, and one per picture.
+    // Bands narrower than what their work reads around them, of one row, of odd heights, and one
+    // per picture.
     constexpr WorkCase kWork[] = {
         {VectorKernel::Best, true, 256}, {VectorKernel::Sse2, false, 7},  {VectorKernel::Avx2, true, 33},
         {VectorKernel::Avx512, true, 1}, {VectorKernel::Avx2, false, 16}, {VectorKernel::Portable, true, 50},
@@ -150,11 +151,11 @@ TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
                 ASSERT_TRUE(RestoreImpulses(expected.View(), RestorationWork{VectorKernel::Portable, alone, 1 << 20}));
                 for (const WorkCase& work : kWork) {
                     SCOPED_TRACE(testing::Message() << layout.depth << "-bit, " << layout.channels << " channels, " << level
-                                                    << "%, kernel " << static_cast<int>(work.kernel) << ", tile " << work.tile
+                                                    << "%, kernel " << static_cast<int>(work.kernel) << ", rows " << work.rows
                                                     << (work.pooled ? ", 3 threads" : ", 1 thread"));
                     CSampleImage restored;
                     ASSERT_TRUE(restored.CreateCopy(noisy.View()));
-                    ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{work.kernel, work.pooled ? shared : alone, work.tile}));
+                    ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{work.kernel, work.pooled ? shared : alone, work.rows}));
                     EXPECT_EQ(ChangedPixels(expected, restored), 0u);
                 }
             }

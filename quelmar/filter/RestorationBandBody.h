@@ -1,0 +1,243 @@
+#pragma once
+// The body of every restoration band kernel. Each kernel's file includes it once and is compiled
+// for its own instruction set; the loops are straight, so that the compiler turns them into that
+// set's vectors. No fused multiply-adds (the files are built with -ffp-contract=off) and no
+// reordered sums: every kernel rounds alike.
+//
+// A band is worked a row at a time, down the picture, from the few rows around it that the
+// estimate and the refinement read: every estimate comes from the picture and the noise map
+// alone, so the band's samples come out the same whatever the bands around it.
+
+#include "quelmar/filter/RestorationBand.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <vector>
+
+namespace {
+
+// The first estimate's window grows to (2 x 12 + 1) squared.
+constexpr std::ptrdiff_t kLargestReach = 12;
+// In 255ths: how much a difference between two neighbours lowers the weight of their direction.
+constexpr float kEdgeSoftness = 16;
+
+// The mean of the noise-free samples in the smallest window from 7x7 up that holds any, for an
+// impulse whose 5x5 window holds none; half the largest sample when no window does.
+float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_t x, std::ptrdiff_t y)
+{
+    const std::ptrdiff_t w = plane.width;
+    const std::ptrdiff_t h = plane.height;
+    std::uint64_t sum = 0;
+    std::uint64_t count = 0;
+    // Without a branch: which samples are noise-free is as good as random.
+    const auto take = [&](std::ptrdiff_t sx, std::ptrdiff_t sy) {
+        const auto i = static_cast<std::size_t>(sy * w + sx);
+        const std::uint64_t clean = 1u - noisy[i];
+        sum += clean * plane.values[i];
+        count += clean;
+    };
+    for (std::ptrdiff_t r = 3; r <= kLargestReach; ++r) {
+        const std::ptrdiff_t x0 = std::max<std::ptrdiff_t>(0, x - r);
+        const std::ptrdiff_t x1 = std::min<std::ptrdiff_t>(w - 1, x + r);
+        if (y - r >= 0)
+            for (std::ptrdiff_t sx = x0; sx <= x1; ++sx)
+                take(sx, y - r);
+        if (y + r < h)
+            for (std::ptrdiff_t sx = x0; sx <= x1; ++sx)
+                take(sx, y + r);
+        const std::ptrdiff_t y0 = std::max<std::ptrdiff_t>(0, y - r + 1);
+        const std::ptrdiff_t y1 = std::min<std::ptrdiff_t>(h - 1, y + r - 1);
+        for (std::ptrdiff_t sy = y0; sy <= y1; ++sy) {
+            if (x - r >= 0)
+                take(x - r, sy);
+            if (x + r < w)
+                take(x + r, sy);
+        }
+        if (count > 0)
+            return static_cast<float>(static_cast<double>(sum) / static_cast<double>(count));
+    }
+    return static_cast<float>(plane.top) / 2;
+}
+
+// Along the row and along the column, the cubic through the two estimates on each side, clamped
+// between the two nearest; the two weighted by the inverse of each line's spread (the
+// difference of its two nearest estimates), so that an edge is followed rather than crossed.
+struct CubicRule
+{
+    // How far it reads from the sample it refines.
+    static constexpr std::ptrdiff_t kReach = 2;
+    float scale;  // to 255ths
+
+    // rows[0..4]: the rows from two above to two below, each readable kReach beyond [0, width).
+    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width) const
+    {
+        const float* __restrict up2 = rows[0];
+        const float* __restrict up = rows[1];
+        const float* __restrict cur = rows[2];
+        const float* __restrict down = rows[3];
+        const float* __restrict down2 = rows[4];
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
+            const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
+            const float along = Cubic(up[x], down[x], up2[x], down2[x]);
+            const float alongSpread = Spread(up[x], down[x]);
+            const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
+            out[x] = impulse[x] != 0 ? estimate : cur[x];
+        }
+    }
+
+    static float Cubic(float a1, float b1, float a2, float b2)
+    {
+        return std::min(std::max((4 * (a1 + b1) - (a2 + b2)) * (1.0f / 6), std::min(a1, b1)), std::max(a1, b1));
+    }
+    float Spread(float a1, float b1) const { return std::fabs(a1 - b1) * scale + kEdgeSoftness; }
+};
+
+// A ring of `count` rows of floats, each row with kPad columns before and after it.
+class CRowRing
+{
+public:
+    static constexpr std::ptrdiff_t kPad = 2;
+
+    CRowRing(int count, std::ptrdiff_t width)
+        : m_count(count), m_stride(width + 2 * kPad), m_values(static_cast<std::size_t>(count * m_stride), 0.0f)
+    {
+    }
+    // The row that holds picture row y (y >= 0).
+    float* operator[](std::ptrdiff_t y) { return m_values.data() + (y % m_count) * m_stride + kPad; }
+
+private:
+    std::ptrdiff_t m_count;
+    std::ptrdiff_t m_stride;
+    std::vector<float> m_values;
+};
+
+// The first estimate of the impulses of one row from the noise-free samples of the five rows
+// around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
+// mean of those in the 3x3 window, else in the 5x5, else -1. Returns how many are -1. The sums
+// are of whole numbers below 2^24: exact in any order.
+std::int32_t EstimateRow(const float* const* clean, const float* const* count, const std::uint16_t* __restrict values,
+                         const std::uint8_t* __restrict noisy, float* __restrict sum3, float* __restrict count3,
+                         float* __restrict sum5, float* __restrict count5, std::int32_t* __restrict impulse, float* __restrict out,
+                         std::ptrdiff_t width)
+{
+    const float* __restrict c0 = clean[0];
+    const float* __restrict c1 = clean[1];
+    const float* __restrict c2 = clean[2];
+    const float* __restrict c3 = clean[3];
+    const float* __restrict c4 = clean[4];
+    const float* __restrict n0 = count[0];
+    const float* __restrict n1 = count[1];
+    const float* __restrict n2 = count[2];
+    const float* __restrict n3 = count[3];
+    const float* __restrict n4 = count[4];
+    // The column sums, two columns beyond the row at each end (0 outside the picture).
+    for (std::ptrdiff_t x = -2; x < width + 2; ++x) {
+        sum3[x] = (c1[x] + c2[x]) + c3[x];
+        count3[x] = (n1[x] + n2[x]) + n3[x];
+        sum5[x] = (sum3[x] + c0[x]) + c4[x];
+        count5[x] = (count3[x] + n0[x]) + n4[x];
+    }
+    // The row's samples and marks at the width of a float first: the loop below is then all of
+    // one width, which the compiler vectorises.
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        out[x] = static_cast<float>(values[x]);
+        impulse[x] = noisy[x];
+    }
+    std::int32_t far = 0;
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
+        const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
+        const float farSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+        const float farCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+        // One quotient, of the window chosen, so that the loop has no branch.
+        const float sum = nearCount > 0 ? nearSum : farSum;
+        const float taken = nearCount > 0 ? nearCount : farCount;
+        const float mean = sum / std::max(taken, 1.0f);
+        const float estimate = taken > 0 ? mean : -1.0f;
+        out[x] = impulse[x] != 0 ? estimate : out[x];
+        far += impulse[x] != 0 && taken == 0;
+    }
+    return far;
+}
+
+void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, std::uint16_t* out)
+{
+    const std::ptrdiff_t w = plane.width;
+    const std::ptrdiff_t h = plane.height;
+    constexpr std::ptrdiff_t kReach = CubicRule::kReach;
+    // The noise-free samples and their count, rows r - 2 to r + 2 around the estimated row r;
+    // the estimates, rows y - 2 to y + 2 around the refined row y.
+    CRowRing clean(5, w);
+    CRowRing count(5, w);
+    CRowRing estimates(5, w);
+    std::vector<float> zeros(static_cast<std::size_t>(w + 2 * CRowRing::kPad), 0.0f);
+    std::vector<float> sums(4 * static_cast<std::size_t>(w + 2 * CRowRing::kPad));
+    std::vector<float> refined(static_cast<std::size_t>(w));
+    std::vector<std::int32_t> impulse(static_cast<std::size_t>(w));
+    const auto sumRow = [&](int k) { return sums.data() + k * (w + 2 * CRowRing::kPad) + CRowRing::kPad; };
+    const float* zero = zeros.data() + CRowRing::kPad;
+    const auto takeClean = [&](std::ptrdiff_t r) {
+        const std::uint16_t* __restrict values = plane.values + r * w;
+        const std::uint8_t* __restrict marks = noisy + r * w;
+        float* __restrict c = clean[r];
+        float* __restrict n = count[r];
+        for (std::ptrdiff_t x = 0; x < w; ++x) {
+            const float free = static_cast<float>(1 - marks[x]);
+            c[x] = free * static_cast<float>(values[x]);
+            n[x] = free;
+        }
+    };
+    const CubicRule cubic{255.0f / static_cast<float>(plane.top)};
+    const auto top = static_cast<float>(plane.top);
+    const auto refine = [&](std::ptrdiff_t y) {
+        const float* rows[5];
+        for (int k = 0; k < 5; ++k)
+            rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
+        cubic.Row(rows, noisy + y * w, refined.data(), w);
+        const std::uint16_t* __restrict original = plane.values + y * w;
+        const std::uint8_t* __restrict marks = noisy + y * w;
+        std::uint16_t* __restrict target = out + y * w;
+        for (std::ptrdiff_t x = 0; x < w; ++x) {
+            const float rounded = std::min(std::max(std::nearbyint(refined[x]), 0.0f), top);
+            target[x] = marks[x] ? static_cast<std::uint16_t>(rounded) : original[x];
+        }
+    };
+    const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
+    const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
+    for (std::ptrdiff_t r = std::max<std::ptrdiff_t>(0, first - 2); r < std::min(h, first + 2); ++r)
+        takeClean(r);
+    for (std::ptrdiff_t r = first; r < last; ++r) {
+        if (r + 2 < h)
+            takeClean(r + 2);
+        const float* cleanRows[5];
+        const float* countRows[5];
+        for (int k = 0; k < 5; ++k) {
+            const std::ptrdiff_t sy = r - 2 + k;
+            const bool inside = sy >= 0 && sy < h;
+            cleanRows[k] = inside ? clean[sy] : zero;
+            countRows[k] = inside ? count[sy] : zero;
+        }
+        float* row = estimates[r];
+        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sumRow(0), sumRow(1), sumRow(2), sumRow(3), impulse.data(), row, w) > 0) {
+            for (std::ptrdiff_t x = 0; x < w; ++x) {
+                if (row[x] < 0)
+                    row[x] = FarMean(plane, noisy, x, r);
+            }
+        }
+        for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
+            row[-k] = row[0];
+            row[w - 1 + k] = row[w - 1];
+        }
+        // A row is refined once the estimates kReach below it are in.
+        if (r - kReach >= y0 && r - kReach < y1)
+            refine(r - kReach);
+    }
+    // The last rows of the picture, whose rows below are its last.
+    for (std::ptrdiff_t y = std::max<std::ptrdiff_t>(y0, last - kReach); y < y1; ++y)
+        refine(y);
+}
+
+}  // namespace
