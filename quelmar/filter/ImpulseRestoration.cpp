@@ -4,6 +4,7 @@
 #include "quelmar/filter/RestorationBand.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
@@ -37,7 +38,6 @@ public:
         try {
             // Every sample of these is written before it is read: not cleared first.
             m_values = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
-            m_restored = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
             m_noisy = std::make_unique_for_overwrite<std::uint8_t[]>(m_channels * m_size);
         } catch (const std::bad_alloc&) {
             return false;
@@ -50,49 +50,50 @@ public:
         return {m_values.get() + c * m_size, m_image.width, m_image.height, m_image.MaxSample()};
     }
     std::uint8_t* Noisy(std::size_t c) { return m_noisy.get() + c * m_size; }
-    std::uint16_t* Restored(std::size_t c) { return m_restored.get() + c * m_size; }
 
-    // Rows [y0, y1) of the picture's colour samples into the planes, or of the planes' restored
-    // samples of the channels in `changed` back into the picture.
-    void Read(std::int32_t y0, std::int32_t y1) { Copy(y0, y1, nullptr); }
-    void Write(std::int32_t y0, std::int32_t y1, const std::vector<std::uint8_t>& changed) { Copy(y0, y1, &changed); }
+    // Rows [y0, y1) of the picture's colour samples into the planes.
+    void Read(std::int32_t y0, std::int32_t y1)
+    {
+        const auto w = static_cast<std::size_t>(m_image.width);
+        const auto channels = static_cast<std::size_t>(m_image.channels);
+        for (std::int32_t y = y0; y < y1; ++y) {
+            const std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
+            for (std::size_t c = 0; c < m_channels; ++c) {
+                std::uint16_t* values = m_values.get() + c * m_size + static_cast<std::size_t>(y) * w;
+                if (m_image.depth == 8)
+                    for (std::size_t x = 0; x < w; ++x)
+                        values[x] = row[x * channels + c];
+                else
+                    for (std::size_t x = 0; x < w; ++x)
+                        std::memcpy(&values[x], row + (x * channels + c) * 2, 2);
+            }
+        }
+    }
 
-private:
-    void Copy(std::int32_t y0, std::int32_t y1, const std::vector<std::uint8_t>* changed)
+    // Channel c of rows [y0, y1), from `band` (those rows of the plane's layout), into the
+    // picture: every sample, the same where it is no impulse, so that the loop has no branch.
+    void Write(std::size_t c, std::int32_t y0, std::int32_t y1, const std::uint16_t* band)
     {
         const auto w = static_cast<std::size_t>(m_image.width);
         const auto channels = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
             std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            for (std::size_t c = 0; c < m_channels; ++c) {
-                if (changed != nullptr && !(*changed)[c])
-                    continue;
-                const std::size_t at = c * m_size + static_cast<std::size_t>(y) * w;
-                if (m_image.depth == 8) {
-                    if (changed == nullptr)
-                        for (std::size_t x = 0; x < w; ++x)
-                            m_values[at + x] = row[x * channels + c];
-                    else
-                        for (std::size_t x = 0; x < w; ++x)
-                            row[x * channels + c] = static_cast<std::uint8_t>(m_restored[at + x]);
-                } else {
-                    for (std::size_t x = 0; x < w; ++x) {
-                        std::uint8_t* sample = row + (x * channels + c) * 2;
-                        if (changed == nullptr)
-                            std::memcpy(&m_values[at + x], sample, 2);
-                        else
-                            std::memcpy(sample, &m_restored[at + x], 2);
-                    }
-                }
-            }
+            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * w;
+            if (m_image.depth == 8)
+                for (std::size_t x = 0; x < w; ++x)
+                    row[x * channels + c] = static_cast<std::uint8_t>(restored[x]);
+            else
+                for (std::size_t x = 0; x < w; ++x)
+                    std::memcpy(row + (x * channels + c) * 2, &restored[x], 2);
         }
     }
+
+private:
 
     const SampleView& m_image;
     std::size_t m_size;
     std::size_t m_channels;
     std::unique_ptr<std::uint16_t[]> m_values;
-    std::unique_ptr<std::uint16_t[]> m_restored;
     std::unique_ptr<std::uint8_t[]> m_noisy;
 };
 
@@ -168,27 +169,35 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         return false;
 
     // Estimate and refinement, each band of each channel with impulses a task.
-    std::vector<std::uint8_t> changed(channels, 0);
     std::vector<std::size_t> busy;
     for (std::size_t c = 0; c < channels; ++c) {
-        changed[c] = std::any_of(marked.begin() + static_cast<std::ptrdiff_t>(c * bands),
-                                 marked.begin() + static_cast<std::ptrdiff_t>((c + 1) * bands), [](std::size_t n) { return n > 0; });
-        if (changed[c])
+        if (std::any_of(marked.begin() + static_cast<std::ptrdiff_t>(c * bands), marked.begin() + static_cast<std::ptrdiff_t>((c + 1) * bands),
+                        [](std::size_t n) { return n > 0; }))
             busy.push_back(c);
     }
+    // Each thread at work takes a scratch of its own for the task it runs, all of them had
+    // first: once the first band is written into the picture, nothing can fail.
+    const unsigned workers = threads.pool == nullptr ? 1 : std::max(1u, threads.threads);
+    std::vector<RestorationScratch> scratches;
+    try {
+        scratches.reserve(workers);
+        for (unsigned k = 0; k < workers; ++k)
+            scratches.emplace_back(image.width, std::min(work.rows, image.height));
+    } catch (const std::bad_alloc&) {
+        return false;
+    }
+    const auto taken = std::make_unique<std::atomic<bool>[]>(workers);
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
-    std::vector<std::uint8_t> restoreFailed(busy.size() * bands, 0);
-    threads.Run(restoreFailed.size(), [&](std::size_t task) {
+    threads.Run(busy.size() * bands, [&](std::size_t task) {
+        // No more tasks run at once than there are scratches, so one is always free.
+        unsigned k = 0;
+        for (bool expected = false; !taken[k].compare_exchange_strong(expected, true); expected = false)
+            k = (k + 1) % workers;
         const std::size_t c = busy[task / bands];
         const auto [y0, y1] = bandRows(task);
-        try {
-            restore(planes.Plane(c), planes.Noisy(c), y0, y1, planes.Restored(c));
-        } catch (const std::bad_alloc&) {
-            restoreFailed[task] = 1;
-        }
+        restore(planes.Plane(c), planes.Noisy(c), y0, y1, scratches[k]);
+        planes.Write(c, y0, y1, scratches[k].band.data());
+        taken[k].store(false);
     });
-    if (std::find(restoreFailed.begin(), restoreFailed.end(), 1) != restoreFailed.end())
-        return false;
-    ForRowBands(threads, image.height, [&](std::int32_t y0, std::int32_t y1) { planes.Write(y0, y1, changed); });
     return true;
 }

@@ -4,9 +4,16 @@
 
 #include "quelmar/filter/RestorationBandBody.h"
 
-void RestoreBandPortable(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, std::uint16_t* out)
+void RestoreBandPortable(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
 {
-    RestoreBandBody(plane, noisy, y0, y1, out);
+    RestoreBandBody(plane, noisy, y0, y1, scratch);
+}
+
+RestorationScratch::RestorationScratch(std::int32_t width, std::int32_t rows)
+    : rows(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f),
+      impulse(static_cast<std::size_t>(width)),
+      band(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width))
+{
 }
 
 namespace {

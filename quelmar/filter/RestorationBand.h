@@ -7,16 +7,33 @@
 #include "shared/image/VectorKernel.h"
 
 #include <cstdint>
+#include <vector>
 
-// Writes rows [y0, y1) of the plane to the same rows of `out` (the plane's layout): the
-// impulses (noisy[i] set) restored, the other samples as they are; reads the plane and noisy
-// anywhere. Throws std::bad_alloc when its working memory cannot be had.
+// A band kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
+// wide: had before any band is restored, so that nothing fails once a picture starts to change.
+struct RestorationScratch
+{
+    // Throws std::bad_alloc.
+    RestorationScratch(std::int32_t width, std::int32_t rows);
+
+    // Rows of floats: three rings of five, a row of zeros, four rows of column sums, one refined.
+    static constexpr std::int32_t kRows = 21;
+    static constexpr std::int32_t kPad = 2;
+
+    std::vector<float> rows;            // rows of floats, each with two columns before and after
+    std::vector<std::int32_t> impulse;  // a row of marks
+    std::vector<std::uint16_t> band;    // the band's samples, row after row
+};
+
+// Writes rows [y0, y1) of the plane, y1 - y0 no more than the scratch's rows, to scratch.band:
+// the impulses (noisy[i] set) restored, the other samples as they are. Reads the plane and
+// noisy anywhere.
 using RestorationBandKernel = void (*)(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1,
-                                       std::uint16_t* out);
+                                       RestorationScratch& scratch);
 
 // The kernel that runs for `kernel` (see ResolveKernel).
 RestorationBandKernel RestorationBandKernelFor(VectorKernel kernel);
 
-void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, std::uint16_t*);
-void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, std::uint16_t*);
-void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, std::uint16_t*);
+void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);
+void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);
+void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);

@@ -4,7 +4,7 @@
 
 #include "quelmar/filter/RestorationBandBody.h"
 
-void RestoreBandAvx2(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, std::uint16_t* out)
+void RestoreBandAvx2(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
 {
-    RestoreBandBody(plane, noisy, y0, y1, out);
+    RestoreBandBody(plane, noisy, y0, y1, scratch);
 }

@@ -95,23 +95,32 @@ struct CubicRule
     float Spread(float a1, float b1) const { return std::fabs(a1 - b1) * scale + kEdgeSoftness; }
 };
 
-// A ring of `count` rows of floats, each row with kPad columns before and after it.
+// Rows of floats in the scratch, each with kPad columns before and after it.
+class CScratchRows
+{
+public:
+    static constexpr std::ptrdiff_t kPad = RestorationScratch::kPad;
+
+    CScratchRows(float* first, std::ptrdiff_t width) : m_first(first), m_stride(width + 2 * kPad) {}
+    float* Row(std::ptrdiff_t k) const { return m_first + k * m_stride + kPad; }
+
+private:
+    float* m_first;
+    std::ptrdiff_t m_stride;
+};
+
+// Five rows of the scratch, for picture rows y (y >= 0) in turn.
 class CRowRing
 {
 public:
-    static constexpr std::ptrdiff_t kPad = 2;
+    static constexpr std::ptrdiff_t kRows = 5;
 
-    CRowRing(int count, std::ptrdiff_t width)
-        : m_count(count), m_stride(width + 2 * kPad), m_values(static_cast<std::size_t>(count * m_stride), 0.0f)
-    {
-    }
-    // The row that holds picture row y (y >= 0).
-    float* operator[](std::ptrdiff_t y) { return m_values.data() + (y % m_count) * m_stride + kPad; }
+    CRowRing(const CScratchRows& rows, std::ptrdiff_t first) : m_rows(rows), m_first(first) {}
+    float* operator[](std::ptrdiff_t y) const { return m_rows.Row(m_first + y % kRows); }
 
 private:
-    std::ptrdiff_t m_count;
-    std::ptrdiff_t m_stride;
-    std::vector<float> m_values;
+    CScratchRows m_rows;
+    std::ptrdiff_t m_first;
 };
 
 // The first estimate of the impulses of one row from the noise-free samples of the five rows
@@ -163,22 +172,22 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
     return far;
 }
 
-void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, std::uint16_t* out)
+void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
 {
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
     constexpr std::ptrdiff_t kReach = CubicRule::kReach;
     // The noise-free samples and their count, rows r - 2 to r + 2 around the estimated row r;
-    // the estimates, rows y - 2 to y + 2 around the refined row y.
-    CRowRing clean(5, w);
-    CRowRing count(5, w);
-    CRowRing estimates(5, w);
-    std::vector<float> zeros(static_cast<std::size_t>(w + 2 * CRowRing::kPad), 0.0f);
-    std::vector<float> sums(4 * static_cast<std::size_t>(w + 2 * CRowRing::kPad));
-    std::vector<float> refined(static_cast<std::size_t>(w));
-    std::vector<std::int32_t> impulse(static_cast<std::size_t>(w));
-    const auto sumRow = [&](int k) { return sums.data() + k * (w + 2 * CRowRing::kPad) + CRowRing::kPad; };
-    const float* zero = zeros.data() + CRowRing::kPad;
+    // the estimates, rows y - 2 to y + 2 around the refined row y; a row of zeros, the four
+    // rows of column sums and the refined row. Their padding stays 0 except the estimates'.
+    const CScratchRows scratchRows(scratch.rows.data(), w);
+    const CRowRing clean(scratchRows, 0);
+    const CRowRing count(scratchRows, CRowRing::kRows);
+    const CRowRing estimates(scratchRows, 2 * CRowRing::kRows);
+    const float* zero = scratchRows.Row(3 * CRowRing::kRows);
+    const auto sumRow = [&](int k) { return scratchRows.Row(3 * CRowRing::kRows + 1 + k); };
+    float* refined = scratchRows.Row(3 * CRowRing::kRows + 5);
+    std::int32_t* impulse = scratch.impulse.data();
     const auto takeClean = [&](std::ptrdiff_t r) {
         const std::uint16_t* __restrict values = plane.values + r * w;
         const std::uint8_t* __restrict marks = noisy + r * w;
@@ -196,10 +205,10 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
-        cubic.Row(rows, noisy + y * w, refined.data(), w);
+        cubic.Row(rows, noisy + y * w, refined, w);
         const std::uint16_t* __restrict original = plane.values + y * w;
         const std::uint8_t* __restrict marks = noisy + y * w;
-        std::uint16_t* __restrict target = out + y * w;
+        std::uint16_t* __restrict target = scratch.band.data() + (y - y0) * w;
         for (std::ptrdiff_t x = 0; x < w; ++x) {
             const float rounded = std::min(std::max(std::nearbyint(refined[x]), 0.0f), top);
             target[x] = marks[x] ? static_cast<std::uint16_t>(rounded) : original[x];
@@ -221,7 +230,7 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
             countRows[k] = inside ? count[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sumRow(0), sumRow(1), sumRow(2), sumRow(3), impulse.data(), row, w) > 0) {
+        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sumRow(0), sumRow(1), sumRow(2), sumRow(3), impulse, row, w) > 0) {
             for (std::ptrdiff_t x = 0; x < w; ++x) {
                 if (row[x] < 0)
                     row[x] = FarMean(plane, noisy, x, r);
