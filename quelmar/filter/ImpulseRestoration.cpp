@@ -36,9 +36,13 @@ public:
     bool Allocate()
     {
         try {
-            // Every sample of these is written before it is read: not cleared first.
-            m_values = std::make_unique_for_overwrite<std::uint16_t[]>(m_channels * m_size);
-            m_noisy = std::make_unique_for_overwrite<std::uint8_t[]>(m_channels * m_size);
+            // Every sample of these is written before it is read: not cleared first. A plane a
+            // block, as the allocator keeps blocks of up to some tens of megabytes for the next
+            // call instead of handing them back to the system and having them cleared again.
+            for (std::size_t c = 0; c < m_channels; ++c) {
+                m_values.push_back(std::make_unique_for_overwrite<std::uint16_t[]>(m_size));
+                m_noisy.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(m_size));
+            }
         } catch (const std::bad_alloc&) {
             return false;
         }
@@ -47,9 +51,9 @@ public:
 
     SamplePlane Plane(std::size_t c) const
     {
-        return {m_values.get() + c * m_size, m_image.width, m_image.height, m_image.MaxSample()};
+        return {m_values[c].get(), m_image.width, m_image.height, m_image.MaxSample()};
     }
-    std::uint8_t* Noisy(std::size_t c) { return m_noisy.get() + c * m_size; }
+    std::uint8_t* Noisy(std::size_t c) { return m_noisy[c].get(); }
 
     // Rows [y0, y1) of the picture's colour samples into the planes.
     void Read(std::int32_t y0, std::int32_t y1)
@@ -59,7 +63,7 @@ public:
         for (std::int32_t y = y0; y < y1; ++y) {
             const std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
             for (std::size_t c = 0; c < m_channels; ++c) {
-                std::uint16_t* values = m_values.get() + c * m_size + static_cast<std::size_t>(y) * w;
+                std::uint16_t* values = m_values[c].get() + static_cast<std::size_t>(y) * w;
                 if (m_image.depth == 8)
                     for (std::size_t x = 0; x < w; ++x)
                         values[x] = row[x * channels + c];
@@ -93,8 +97,8 @@ private:
     const SampleView& m_image;
     std::size_t m_size;
     std::size_t m_channels;
-    std::unique_ptr<std::uint16_t[]> m_values;
-    std::unique_ptr<std::uint8_t[]> m_noisy;
+    std::vector<std::unique_ptr<std::uint16_t[]>> m_values;
+    std::vector<std::unique_ptr<std::uint8_t[]>> m_noisy;
 };
 
 // task(y0, y1) for bands of kCopyRows rows.
