@@ -16,9 +16,10 @@ struct RestorationScratch
     // Throws std::bad_alloc.
     RestorationScratch(std::int32_t width, std::int32_t rows);
 
-    // Rows of floats: three rings of five, a row of zeros, four rows of column sums, one refined.
-    static constexpr std::int32_t kRows = 21;
-    static constexpr std::int32_t kPad = 2;
+    // Rows of floats: two rings of seven and one of five, a row of zeros, six rows of column
+    // sums, one refined.
+    static constexpr std::int32_t kRows = 27;
+    static constexpr std::int32_t kPad = 3;
 
     std::vector<float> rows;            // rows of floats, each with two columns before and after
     std::vector<std::int32_t> impulse;  // a row of marks

@@ -23,8 +23,8 @@ constexpr std::ptrdiff_t kLargestReach = 12;
 // In 255ths: how much a difference between two neighbours lowers the weight of their direction.
 constexpr float kEdgeSoftness = 16;
 
-// The mean of the noise-free samples in the smallest window from 7x7 up that holds any, for an
-// impulse whose 5x5 window holds none; half the largest sample when no window does.
+// The mean of the noise-free samples in the smallest window from 9x9 up that holds any, for an
+// impulse whose 7x7 window holds none; half the largest sample when no window does.
 float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_t x, std::ptrdiff_t y)
 {
     const std::ptrdiff_t w = plane.width;
@@ -38,7 +38,7 @@ float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_
         sum += clean * plane.values[i];
         count += clean;
     };
-    for (std::ptrdiff_t r = 3; r <= kLargestReach; ++r) {
+    for (std::ptrdiff_t r = 4; r <= kLargestReach; ++r) {
         const std::ptrdiff_t x0 = std::max<std::ptrdiff_t>(0, x - r);
         const std::ptrdiff_t x1 = std::min<std::ptrdiff_t>(w - 1, x + r);
         if (y - r >= 0)
@@ -109,46 +109,56 @@ private:
     std::ptrdiff_t m_stride;
 };
 
-// Five rows of the scratch, for picture rows y (y >= 0) in turn.
+// `count` rows of the scratch from `first` on, for picture rows y (y >= 0) in turn.
 class CRowRing
 {
 public:
-    static constexpr std::ptrdiff_t kRows = 5;
-
-    CRowRing(const CScratchRows& rows, std::ptrdiff_t first) : m_rows(rows), m_first(first) {}
-    float* operator[](std::ptrdiff_t y) const { return m_rows.Row(m_first + y % kRows); }
+    CRowRing(const CScratchRows& rows, std::ptrdiff_t first, std::ptrdiff_t count) : m_rows(rows), m_first(first), m_count(count) {}
+    float* operator[](std::ptrdiff_t y) const { return m_rows.Row(m_first + y % m_count); }
 
 private:
     CScratchRows m_rows;
     std::ptrdiff_t m_first;
+    std::ptrdiff_t m_count;
 };
 
-// The first estimate of the impulses of one row from the noise-free samples of the five rows
-// around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
-// mean of those in the 3x3 window, else in the 5x5, else -1. Returns how many are -1. The sums
-// are of whole numbers below 2^24: exact in any order.
-std::int32_t EstimateRow(const float* const* clean, const float* const* count, const std::uint16_t* __restrict values,
-                         const std::uint8_t* __restrict noisy, float* __restrict sum3, float* __restrict count3,
-                         float* __restrict sum5, float* __restrict count5, std::int32_t* __restrict impulse, float* __restrict out,
-                         std::ptrdiff_t width)
+// The sums of the middle three, five and seven of seven rows, three columns beyond the row at
+// each end.
+void ColumnSums(const float* const* rows, float* __restrict sum3, float* __restrict sum5, float* __restrict sum7, std::ptrdiff_t width)
 {
-    const float* __restrict c0 = clean[0];
-    const float* __restrict c1 = clean[1];
-    const float* __restrict c2 = clean[2];
-    const float* __restrict c3 = clean[3];
-    const float* __restrict c4 = clean[4];
-    const float* __restrict n0 = count[0];
-    const float* __restrict n1 = count[1];
-    const float* __restrict n2 = count[2];
-    const float* __restrict n3 = count[3];
-    const float* __restrict n4 = count[4];
-    // The column sums, two columns beyond the row at each end (0 outside the picture).
-    for (std::ptrdiff_t x = -2; x < width + 2; ++x) {
-        sum3[x] = (c1[x] + c2[x]) + c3[x];
-        count3[x] = (n1[x] + n2[x]) + n3[x];
-        sum5[x] = (sum3[x] + c0[x]) + c4[x];
-        count5[x] = (count3[x] + n0[x]) + n4[x];
+    const float* __restrict r0 = rows[0];
+    const float* __restrict r1 = rows[1];
+    const float* __restrict r2 = rows[2];
+    const float* __restrict r3 = rows[3];
+    const float* __restrict r4 = rows[4];
+    const float* __restrict r5 = rows[5];
+    const float* __restrict r6 = rows[6];
+    for (std::ptrdiff_t x = -3; x < width + 3; ++x) {
+        const float three = (r2[x] + r3[x]) + r4[x];
+        const float five = (three + r1[x]) + r5[x];
+        sum3[x] = three;
+        sum5[x] = five;
+        sum7[x] = (five + r0[x]) + r6[x];
     }
+}
+
+// The first estimate of the impulses of one row from the noise-free samples of the seven rows
+// around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
+// mean of those in the 3x3 window, else in the 5x5, else in the 7x7, else -1. Returns how many
+// are -1. The sums are of whole numbers below 2^24: exact in any order.
+std::int32_t EstimateRow(const float* const* clean, const float* const* count, const std::uint16_t* __restrict values,
+                         const std::uint8_t* __restrict noisy, float* const* sums, std::int32_t* __restrict impulse,
+                         float* __restrict out, std::ptrdiff_t width)
+{
+    float* __restrict sum3 = sums[0];
+    float* __restrict count3 = sums[1];
+    float* __restrict sum5 = sums[2];
+    float* __restrict count5 = sums[3];
+    float* __restrict sum7 = sums[4];
+    float* __restrict count7 = sums[5];
+    // The column sums, three columns beyond the row at each end (0 outside the picture).
+    ColumnSums(clean, sum3, sum5, sum7, width);
+    ColumnSums(count, count3, count5, count7, width);
     // The row's samples and marks at the width of a float first: the loop below is then all of
     // one width, which the compiler vectorises.
     for (std::ptrdiff_t x = 0; x < width; ++x) {
@@ -159,11 +169,14 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
         const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-        const float farSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
-        const float farCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+        const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+        const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+        const float farSum = (((((sum7[x - 3] + sum7[x - 2]) + sum7[x - 1]) + sum7[x]) + sum7[x + 1]) + sum7[x + 2]) + sum7[x + 3];
+        const float farCount =
+            (((((count7[x - 3] + count7[x - 2]) + count7[x - 1]) + count7[x]) + count7[x + 1]) + count7[x + 2]) + count7[x + 3];
         // One quotient, of the window chosen, so that the loop has no branch.
-        const float sum = nearCount > 0 ? nearSum : farSum;
-        const float taken = nearCount > 0 ? nearCount : farCount;
+        const float sum = nearCount > 0 ? nearSum : midCount > 0 ? midSum : farSum;
+        const float taken = nearCount > 0 ? nearCount : midCount > 0 ? midCount : farCount;
         const float mean = sum / std::max(taken, 1.0f);
         const float estimate = taken > 0 ? mean : -1.0f;
         out[x] = impulse[x] != 0 ? estimate : out[x];
@@ -177,16 +190,21 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
     constexpr std::ptrdiff_t kReach = CubicRule::kReach;
-    // The noise-free samples and their count, rows r - 2 to r + 2 around the estimated row r;
-    // the estimates, rows y - 2 to y + 2 around the refined row y; a row of zeros, the four
-    // rows of column sums and the refined row. Their padding stays 0 except the estimates'.
+    // The noise-free samples and their count, rows r - 3 to r + 3 around the estimated row r;
+    // the estimates, rows y - 2 to y + 2 around the refined row y; a row of zeros, the six rows
+    // of column sums and the refined row. Their padding stays 0 except the estimates'.
+    constexpr std::ptrdiff_t kWindow = 7;
+    constexpr std::ptrdiff_t kHalf = kWindow / 2;
     const CScratchRows scratchRows(scratch.rows.data(), w);
-    const CRowRing clean(scratchRows, 0);
-    const CRowRing count(scratchRows, CRowRing::kRows);
-    const CRowRing estimates(scratchRows, 2 * CRowRing::kRows);
-    const float* zero = scratchRows.Row(3 * CRowRing::kRows);
-    const auto sumRow = [&](int k) { return scratchRows.Row(3 * CRowRing::kRows + 1 + k); };
-    float* refined = scratchRows.Row(3 * CRowRing::kRows + 5);
+    const CRowRing clean(scratchRows, 0, kWindow);
+    const CRowRing count(scratchRows, kWindow, kWindow);
+    const CRowRing estimates(scratchRows, 2 * kWindow, 5);
+    const float* zero = scratchRows.Row(2 * kWindow + 5);
+    float* sums[6];
+    for (int k = 0; k < 6; ++k)
+        sums[k] = scratchRows.Row(2 * kWindow + 6 + k);
+    float* refined = scratchRows.Row(2 * kWindow + 12);
+    static_assert(2 * kWindow + 13 == RestorationScratch::kRows);
     std::int32_t* impulse = scratch.impulse.data();
     const auto takeClean = [&](std::ptrdiff_t r) {
         const std::uint16_t* __restrict values = plane.values + r * w;
@@ -216,21 +234,21 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
-    for (std::ptrdiff_t r = std::max<std::ptrdiff_t>(0, first - 2); r < std::min(h, first + 2); ++r)
+    for (std::ptrdiff_t r = std::max<std::ptrdiff_t>(0, first - kHalf); r < std::min(h, first + kHalf); ++r)
         takeClean(r);
     for (std::ptrdiff_t r = first; r < last; ++r) {
-        if (r + 2 < h)
-            takeClean(r + 2);
-        const float* cleanRows[5];
-        const float* countRows[5];
-        for (int k = 0; k < 5; ++k) {
-            const std::ptrdiff_t sy = r - 2 + k;
+        if (r + kHalf < h)
+            takeClean(r + kHalf);
+        const float* cleanRows[kWindow];
+        const float* countRows[kWindow];
+        for (std::ptrdiff_t k = 0; k < kWindow; ++k) {
+            const std::ptrdiff_t sy = r - kHalf + k;
             const bool inside = sy >= 0 && sy < h;
             cleanRows[k] = inside ? clean[sy] : zero;
             countRows[k] = inside ? count[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sumRow(0), sumRow(1), sumRow(2), sumRow(3), impulse, row, w) > 0) {
+        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0) {
             for (std::ptrdiff_t x = 0; x < w; ++x) {
                 if (row[x] < 0)
                     row[x] = FarMean(plane, noisy, x, r);
