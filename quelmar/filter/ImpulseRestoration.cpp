@@ -183,14 +183,15 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     // first: once the first band is written into the picture, nothing can fail.
     const unsigned workers = threads.pool == nullptr ? 1 : std::max(1u, threads.threads);
     std::vector<RestorationScratch> scratches;
+    std::unique_ptr<std::atomic<bool>[]> taken;
     try {
         scratches.reserve(workers);
         for (unsigned k = 0; k < workers; ++k)
             scratches.emplace_back(image.width, std::min(work.rows, image.height));
+        taken = std::make_unique<std::atomic<bool>[]>(workers);
     } catch (const std::bad_alloc&) {
         return false;
     }
-    const auto taken = std::make_unique<std::atomic<bool>[]>(workers);
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     threads.Run(busy.size() * bands, [&](std::size_t task) {
         // No more tasks run at once than there are scratches, so one is always free.

@@ -6,7 +6,8 @@
 // per channel alike), at the samples' depth; alpha is never touched.
 //
 // 1. Detection (see ImpulseRegions.h): candidates at 0 or at the depth's largest value that
-//    belong to no large region of the same extreme.
+//    belong to no region of samples near the same extreme, a region being seeded where samples
+//    near the extreme crowd a window more than random impulses of the estimated density do.
 // 2. First estimate: the mean of the noise-free samples in the smallest square window, 3x3
 //    and growing to 25x25, that holds any, as the adaptive weighted mean filters do (Zhang and
 //    Li, "A new adaptive weighted mean filter for removing salt-and-pepper noise", IEEE Signal
