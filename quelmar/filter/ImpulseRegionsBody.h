@@ -101,19 +101,23 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
-    // The rows the regions are grown in; the rows the heavy-noise windows are placed on; the rows
-    // whose flags are read.
+    // The rows the regions are grown in; the rows the heavy-noise windows are placed on (none
+    // when neither extreme uses them); the rows whose flags are read.
+    const bool heavy = rules.whole[0] > 0 || rules.whole[1] > 0;
+    const std::int32_t wholeReach = heavy ? kWholeReach : 0;
     const std::int32_t g0 = std::max(0, y0 - kRegionReach);
     const std::int32_t g1 = std::min(h, y1 + kRegionReach);
-    const std::int32_t w0 = std::max(0, g0 - kWholeReach);
-    const std::int32_t w1 = std::min(h, g1 + kWholeReach);
-    const std::int32_t n0 = std::max(0, w0 - kWholeReach);
-    const std::int32_t n1 = std::min(h, w1 + kWholeReach);
+    const std::int32_t w0 = std::max(0, g0 - wholeReach);
+    const std::int32_t w1 = std::min(h, g1 + wholeReach);
+    const std::int32_t n0 = std::max(0, w0 - std::max(kSeedReach, wholeReach));
+    const std::int32_t n1 = std::min(h, w1 + std::max(kSeedReach, wholeReach));
     CByteRows near[2] = {CByteRows(n0, n1 - n0, w), CByteRows(n0, n1 - n0, w)};
-    CByteRows clean(n0, n1 - n0, w);
+    CByteRows clean(n0, heavy ? n1 - n0 : 0, w);
     for (std::int32_t y = n0; y < n1; ++y) {
         FlagRow(plane, rules.bounds.low[0], rules.bounds.high[0], y, near[0][y]);
         FlagRow(plane, rules.bounds.low[1], rules.bounds.high[1], y, near[1][y]);
+        if (!heavy)
+            continue;
         const std::uint8_t* __restrict black = near[0][y];
         const std::uint8_t* __restrict white = near[1][y];
         std::uint8_t* __restrict away = clean[y];
@@ -123,7 +127,7 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
     // Regions with a row of zeros above and below.
     CByteRows region(g0 - 1, g1 - g0 + 2, w);
     CByteRows grown(g0 - 1, g1 - g0 + 2, w);
-    CByteRows inside(w0, w1 - w0, w);
+    CByteRows inside(w0, heavy ? w1 - w0 : 0, w);
     CByteRows sums(0, 2, w);
     std::size_t marked = 0;
     for (int e = 0; e < 2; ++e) {
