@@ -19,6 +19,7 @@
 #include <iterator>
 #include <random>
 #include <string>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -118,7 +119,7 @@ TEST(Restoration, RestoresEveryLevelInBothNoiseModels)
 
 // The samples are the same whatever the kernel, the threads and the bands, against the plain
 // kernel on one thread with the picture as one band.
-TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
+TEST(Restoration, SameSamplesForEveryKernelThreadCountAndBand)
 {
     CThreadPool pool(3);
     const ThreadUse alone;
@@ -158,6 +159,31 @@ TEST(Restoration, SameSamplesForEveryKernelThreadCountAndTiling)
                     ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{work.kernel, work.pooled ? shared : alone, work.rows}));
                     EXPECT_EQ(ChangedPixels(expected, restored), 0u);
                 }
+            }
+        }
+    }
+}
+
+// Every size from 1 to 11 each way, at a noise that leaves few noise-free samples: the edges
+// and the bands narrower than what their work reads, alike for every kernel.
+TEST(Restoration, SmallPicturesComeOutTheSameForEveryKernelAndBand)
+{
+    for (int height = 1; height <= 11; ++height) {
+        for (int width = 1; width <= 11; ++width) {
+            SCOPED_TRACE(testing::Message() << width << " x " << height);
+            CSampleImage clean;
+            MakeScene(clean, width, height, 3, 8);
+            CSampleImage noisy;
+            AddNoise(clean, noisy, 70, Model::Channel);
+            CSampleImage expected;
+            ASSERT_TRUE(expected.CreateCopy(noisy.View()));
+            ASSERT_TRUE(RestoreImpulses(expected.View(), RestorationWork{VectorKernel::Portable, ThreadUse{}, 1 << 20}));
+            EXPECT_GT(ChangedPixels(noisy, expected), 0u);
+            for (const auto& [kernel, rows] : {std::pair{VectorKernel::Best, 1}, std::pair{VectorKernel::Avx2, 2}, std::pair{VectorKernel::Sse2, 5}}) {
+                CSampleImage restored;
+                ASSERT_TRUE(restored.CreateCopy(noisy.View()));
+                ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{kernel, ThreadUse{}, rows}));
+                EXPECT_EQ(ChangedPixels(expected, restored), 0u) << "kernel " << static_cast<int>(kernel) << ", rows " << rows;
             }
         }
     }
