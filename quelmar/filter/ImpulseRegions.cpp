@@ -11,9 +11,10 @@ ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBound
     return CountExtremesBody(plane, bounds, y0, y1);
 }
 
-std::size_t MarkImpulsesPortable(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy)
+std::size_t MarkImpulsesPortable(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+                         ImpulseScratch& scratch)
 {
-    return MarkImpulsesBody(plane, rules, y0, y1, noisy);
+    return MarkImpulsesBody(plane, rules, y0, y1, noisy, scratch);
 }
 
 namespace {
@@ -107,6 +108,12 @@ double Density(const ExtremeCounts& counts, int e, std::size_t n)
 }
 
 }  // namespace
+
+ImpulseScratch::ImpulseScratch(std::int32_t width, std::int32_t rows)
+    : areaBytes(static_cast<std::size_t>(rows + 2 * kMarkReach + 2) * static_cast<std::size_t>(width + 2 * kPad)),
+      bytes(kAreas * areaBytes, 0)
+{
+}
 
 void ExtremeCounts::Add(const ExtremeCounts& other)
 {

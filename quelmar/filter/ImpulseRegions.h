@@ -24,6 +24,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 // One colour channel, row after row, `width` samples a row.
 struct SamplePlane
@@ -68,13 +69,29 @@ ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& coun
 // Counts rows [y0, y1) (reads the rows beside them).
 using ExtremeCountKernel = ExtremeCounts (*)(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1);
 
-// Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), and no other
-// byte; reads the rows within kMarkReach of them. The marks do not depend on how the rows are
-// split. Returns how many it marked. Throws std::bad_alloc when its working memory cannot be
-// had.
-using ImpulseMarkKernel = std::size_t (*)(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1,
-                                          std::uint8_t* noisy);
+// How far from its rows the marking of a band reads.
 constexpr std::int32_t kMarkReach = 12;
+
+// A marking kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
+// wide: had once for a thread, not for every band.
+struct ImpulseScratch
+{
+    // Throws std::bad_alloc.
+    ImpulseScratch(std::int32_t width, std::int32_t rows);
+
+    // Seven areas of rows of bytes, each row with kPad bytes before and after it.
+    static constexpr int kAreas = 7;
+    static constexpr std::int32_t kPad = 4;
+
+    std::size_t areaBytes;
+    std::vector<std::uint8_t> bytes;
+};
+
+// Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), at most the
+// scratch's rows, and no other byte; reads the rows within kMarkReach of them. The marks do not
+// depend on how the rows are split. Returns how many it marked.
+using ImpulseMarkKernel = std::size_t (*)(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1,
+                                          std::uint8_t* noisy, ImpulseScratch& scratch);
 
 // The kernels that run for `kernel` (see ResolveKernel).
 ExtremeCountKernel ExtremeCountKernelFor(VectorKernel kernel);
@@ -83,6 +100,6 @@ ImpulseMarkKernel ImpulseMarkKernelFor(VectorKernel kernel);
 ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
 ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
 ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
-std::size_t MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);
-std::size_t MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);
-std::size_t MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*);
+std::size_t MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
+std::size_t MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
+std::size_t MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);

@@ -6,6 +6,7 @@
 #include "quelmar/filter/ImpulseRegions.h"
 
 #include <algorithm>
+#include <utility>
 #include <vector>
 
 namespace impulse_regions {
@@ -17,6 +18,7 @@ constexpr std::int32_t kRegionReach = 4;
 constexpr std::int32_t kSeedReach = 2;
 constexpr std::int32_t kWholeReach = 4;
 static_assert(kMarkReach == kRegionReach + 2 * kWholeReach);
+static_assert(ImpulseScratch::kPad >= kWholeReach);
 
 }  // namespace impulse_regions
 
@@ -78,26 +80,25 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
     return counts;
 }
 
-// Rows of bytes [first, first + count) of the picture, kPad zeros at both ends of each.
+// Rows of bytes of the scratch standing for picture rows from `first` on, kPad bytes before
+// and after each, which nothing writes: they stay 0.
 class CByteRows
 {
 public:
-    static constexpr std::int32_t kPad = kWholeReach;
+    static constexpr std::int32_t kPad = ImpulseScratch::kPad;
 
-    CByteRows(std::int32_t first, std::int32_t count, std::int32_t width)
-        : m_first(first), m_stride(width + 2 * kPad), m_bytes(static_cast<std::size_t>(std::max(count, 0)) * static_cast<std::size_t>(m_stride), 0)
-    {
-    }
-    std::uint8_t* operator[](std::int32_t y) { return m_bytes.data() + static_cast<std::ptrdiff_t>(y - m_first) * m_stride + kPad; }
-    void Swap(CByteRows& other) { m_bytes.swap(other.m_bytes); }
+    CByteRows(std::uint8_t* rows, std::int32_t first, std::int32_t width) : m_rows(rows), m_first(first), m_stride(width + 2 * kPad) {}
+    std::uint8_t* operator[](std::int32_t y) const { return m_rows + static_cast<std::ptrdiff_t>(y - m_first) * m_stride + kPad; }
+    void Swap(CByteRows& other) { std::swap(m_rows, other.m_rows); }
 
 private:
+    std::uint8_t* m_rows;
     std::int32_t m_first;
     std::ptrdiff_t m_stride;
-    std::vector<std::uint8_t> m_bytes;
 };
 
-std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy)
+std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+                             ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
@@ -111,8 +112,10 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
     const std::int32_t w1 = std::min(h, g1 + wholeReach);
     const std::int32_t n0 = std::max(0, w0 - std::max(kSeedReach, wholeReach));
     const std::int32_t n1 = std::min(h, w1 + std::max(kSeedReach, wholeReach));
-    CByteRows near[2] = {CByteRows(n0, n1 - n0, w), CByteRows(n0, n1 - n0, w)};
-    CByteRows clean(n0, heavy ? n1 - n0 : 0, w);
+    // The scratch's areas, each for as many rows as a band and all it reads around it.
+    const auto area = [&](int k) { return scratch.bytes.data() + static_cast<std::size_t>(k) * scratch.areaBytes; };
+    CByteRows near[2] = {CByteRows(area(0), n0, w), CByteRows(area(1), n0, w)};
+    CByteRows clean(area(2), n0, w);
     for (std::int32_t y = n0; y < n1; ++y) {
         FlagRow(plane, rules.bounds.low[0], rules.bounds.high[0], y, near[0][y]);
         FlagRow(plane, rules.bounds.low[1], rules.bounds.high[1], y, near[1][y]);
@@ -125,10 +128,13 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
             away[x] = static_cast<std::uint8_t>(1 - (black[x] | white[x]));
     }
     // Regions with a row of zeros above and below.
-    CByteRows region(g0 - 1, g1 - g0 + 2, w);
-    CByteRows grown(g0 - 1, g1 - g0 + 2, w);
-    CByteRows inside(w0, heavy ? w1 - w0 : 0, w);
-    CByteRows sums(0, 2, w);
+    CByteRows region(area(3), g0 - 1, w);
+    CByteRows grown(area(4), g0 - 1, w);
+    for (CByteRows* rows : {&region, &grown})
+        for (const std::int32_t y : {g0 - 1, g1})
+            std::fill((*rows)[y], (*rows)[y] + w, std::uint8_t{0});
+    CByteRows inside(area(5), w0, w);
+    CByteRows sums(area(6), 0, w);
     std::size_t marked = 0;
     for (int e = 0; e < 2; ++e) {
         CByteRows& flags = near[e];

@@ -10,6 +10,7 @@
 #include <cstring>
 #include <memory>
 #include <new>
+#include <optional>
 #include <utility>
 #include <vector>
 
@@ -112,6 +113,43 @@ void ForRowBands(const ThreadUse& threads, std::int32_t height, const Task& task
     });
 }
 
+// A working memory for each thread at work, all had before the work starts (the constructor
+// throws std::bad_alloc); a task takes a free one for as long as it runs. No more tasks run at
+// once than there are threads, so one is always free.
+template <class Scratch>
+class CThreadScratch
+{
+public:
+    CThreadScratch(const ThreadUse& threads, std::int32_t width, std::int32_t rows)
+        : m_count(threads.pool == nullptr ? 1 : std::max(1u, threads.threads)),
+          m_taken(std::make_unique<std::atomic<bool>[]>(m_count))
+    {
+        m_items.reserve(m_count);
+        for (unsigned k = 0; k < m_count; ++k)
+            m_items.emplace_back(width, rows);
+    }
+
+    // task(scratch) with a scratch no other task has meanwhile.
+    template <class Task>
+    auto With(const Task& task)
+    {
+        unsigned k = 0;
+        for (bool expected = false; !m_taken[k].compare_exchange_strong(expected, true); expected = false)
+            k = (k + 1) % m_count;
+        struct Release
+        {
+            std::atomic<bool>& taken;
+            ~Release() { taken.store(false); }
+        } release{m_taken[k]};
+        return task(m_items[k]);
+    }
+
+private:
+    unsigned m_count;
+    std::unique_ptr<std::atomic<bool>[]> m_taken;
+    std::vector<Scratch> m_items;
+};
+
 }  // namespace
 
 bool RestoreImpulses(const SampleView& image)
@@ -160,17 +198,17 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     }
     std::vector<std::size_t> marked(channels * bands, 0);
     const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
-    threads.Run(marked.size(), [&](std::size_t task) {
-        const std::size_t c = task / bands;
-        const auto [y0, y1] = bandRows(task);
-        try {
-            marked[task] = mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c));
-        } catch (const std::bad_alloc&) {
-            failed[task] = 1;
-        }
-    });
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
+    const std::int32_t bandHeight = std::min(work.rows, image.height);
+    try {
+        CThreadScratch<ImpulseScratch> scratches(threads, image.width, bandHeight);
+        threads.Run(marked.size(), [&](std::size_t task) {
+            const std::size_t c = task / bands;
+            const auto [y0, y1] = bandRows(task);
+            marked[task] = scratches.With([&](ImpulseScratch& scratch) { return mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c), scratch); });
+        });
+    } catch (const std::bad_alloc&) {
         return false;
+    }
 
     // Estimate and refinement, each band of each channel with impulses a task.
     std::vector<std::size_t> busy;
@@ -179,30 +217,22 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
                         [](std::size_t n) { return n > 0; }))
             busy.push_back(c);
     }
-    // Each thread at work takes a scratch of its own for the task it runs, all of them had
-    // first: once the first band is written into the picture, nothing can fail.
-    const unsigned workers = threads.pool == nullptr ? 1 : std::max(1u, threads.threads);
-    std::vector<RestorationScratch> scratches;
-    std::unique_ptr<std::atomic<bool>[]> taken;
+    // All the working memory first: once the first band is written into the picture, nothing
+    // can fail.
+    std::optional<CThreadScratch<RestorationScratch>> scratches;
     try {
-        scratches.reserve(workers);
-        for (unsigned k = 0; k < workers; ++k)
-            scratches.emplace_back(image.width, std::min(work.rows, image.height));
-        taken = std::make_unique<std::atomic<bool>[]>(workers);
+        scratches.emplace(threads, image.width, bandHeight);
     } catch (const std::bad_alloc&) {
         return false;
     }
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     threads.Run(busy.size() * bands, [&](std::size_t task) {
-        // No more tasks run at once than there are scratches, so one is always free.
-        unsigned k = 0;
-        for (bool expected = false; !taken[k].compare_exchange_strong(expected, true); expected = false)
-            k = (k + 1) % workers;
         const std::size_t c = busy[task / bands];
         const auto [y0, y1] = bandRows(task);
-        restore(planes.Plane(c), planes.Noisy(c), y0, y1, scratches[k]);
-        planes.Write(c, y0, y1, scratches[k].band.data());
-        taken[k].store(false);
+        scratches->With([&](RestorationScratch& scratch) {
+            restore(planes.Plane(c), planes.Noisy(c), y0, y1, scratch);
+            planes.Write(c, y0, y1, scratch.band.data());
+        });
     });
     return true;
 }
