@@ -16,8 +16,10 @@
 
 namespace {
 
-// Rows a task when planes are copied in and out.
+// Rows a task when planes are copied in.
 constexpr std::int32_t kCopyRows = 64;
+// The density of impulses from which most rows hold one whose 5x5 window is all impulses.
+constexpr double kHeavyEstimate = 0.7;
 
 // The colour channels of a picture as planes of 16-bit samples, one after the other.
 class CChannelPlanes
@@ -230,7 +232,7 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         const std::size_t c = busy[task / bands];
         const auto [y0, y1] = bandRows(task);
         scratches->With([&](RestorationScratch& scratch) {
-            restore(planes.Plane(c), planes.Noisy(c), y0, y1, scratch);
+            restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, scratch);
             planes.Write(c, y0, y1, scratch.band.data());
         });
     });

@@ -28,13 +28,14 @@ struct RestorationScratch
 
 // Writes rows [y0, y1) of the plane, y1 - y0 no more than the scratch's rows, to scratch.band:
 // the impulses (noisy[i] set) restored, the other samples as they are. Reads the plane and
-// noisy anywhere.
+// noisy anywhere. `heavy` (the noise leaves many impulses without a noise-free sample in their
+// 5x5 window) only chooses the faster way to the same samples.
 using RestorationBandKernel = void (*)(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1,
-                                       RestorationScratch& scratch);
+                                       bool heavy, RestorationScratch& scratch);
 
 // The kernel that runs for `kernel` (see ResolveKernel).
 RestorationBandKernel RestorationBandKernelFor(VectorKernel kernel);
 
-void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);
-void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);
-void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, RestorationScratch&);
+void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);
+void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);
+void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);

@@ -4,7 +4,8 @@
 
 #include "quelmar/filter/RestorationBandBody.h"
 
-void RestoreBandAvx512(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
+void RestoreBandAvx512(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
+                        RestorationScratch& scratch)
 {
-    RestoreBandBody(plane, noisy, y0, y1, scratch);
+    RestoreBandBody(plane, noisy, y0, y1, heavy, scratch);
 }

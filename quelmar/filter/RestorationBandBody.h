@@ -122,30 +122,43 @@ private:
     std::ptrdiff_t m_count;
 };
 
-// The sums of the middle three, five and seven of seven rows, three columns beyond the row at
-// each end.
-void ColumnSums(const float* const* rows, float* __restrict sum3, float* __restrict sum5, float* __restrict sum7, std::ptrdiff_t width)
+// The sums of the middle three and five of seven rows, three columns beyond the row at each end.
+void ColumnSums(const float* const* rows, float* __restrict sum3, float* __restrict sum5, std::ptrdiff_t width)
 {
-    const float* __restrict r0 = rows[0];
     const float* __restrict r1 = rows[1];
     const float* __restrict r2 = rows[2];
     const float* __restrict r3 = rows[3];
     const float* __restrict r4 = rows[4];
     const float* __restrict r5 = rows[5];
-    const float* __restrict r6 = rows[6];
     for (std::ptrdiff_t x = -3; x < width + 3; ++x) {
         const float three = (r2[x] + r3[x]) + r4[x];
-        const float five = (three + r1[x]) + r5[x];
         sum3[x] = three;
-        sum5[x] = five;
-        sum7[x] = (five + r0[x]) + r6[x];
+        sum5[x] = (three + r1[x]) + r5[x];
     }
+}
+
+// The sums of all seven, from those of the middle five.
+void ColumnSums7(const float* const* rows, const float* __restrict sum5, float* __restrict sum7, std::ptrdiff_t width)
+{
+    const float* __restrict r0 = rows[0];
+    const float* __restrict r6 = rows[6];
+    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
+        sum7[x] = (sum5[x] + r0[x]) + r6[x];
+}
+
+// The sum of a row of column sums over the seven columns around x.
+inline float SevenSum(const float* __restrict sums, std::ptrdiff_t x)
+{
+    return (((((sums[x - 3] + sums[x - 2]) + sums[x - 1]) + sums[x]) + sums[x + 1]) + sums[x + 2]) + sums[x + 3];
 }
 
 // The first estimate of the impulses of one row from the noise-free samples of the seven rows
 // around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
 // mean of those in the 3x3 window, else in the 5x5, else in the 7x7, else -1. Returns how many
-// are -1. The sums are of whole numbers below 2^24: exact in any order.
+// are -1. The 7x7 sums are made for every row under heavy noise (kSeven), where most rows need
+// them somewhere, else only for a row that does; the estimates are the same. The sums are of
+// whole numbers below 2^24: exact in any order.
+template <bool kSeven>
 std::int32_t EstimateRow(const float* const* clean, const float* const* count, const std::uint16_t* __restrict values,
                          const std::uint8_t* __restrict noisy, float* const* sums, std::int32_t* __restrict impulse,
                          float* __restrict out, std::ptrdiff_t width)
@@ -154,38 +167,71 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
     float* __restrict count3 = sums[1];
     float* __restrict sum5 = sums[2];
     float* __restrict count5 = sums[3];
-    float* __restrict sum7 = sums[4];
-    float* __restrict count7 = sums[5];
     // The column sums, three columns beyond the row at each end (0 outside the picture).
-    ColumnSums(clean, sum3, sum5, sum7, width);
-    ColumnSums(count, count3, count5, count7, width);
+    ColumnSums(clean, sum3, sum5, width);
+    ColumnSums(count, count3, count5, width);
     // The row's samples and marks at the width of a float first: the loop below is then all of
     // one width, which the compiler vectorises.
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         out[x] = static_cast<float>(values[x]);
         impulse[x] = noisy[x];
     }
-    std::int32_t far = 0;
+    float* __restrict sum7 = sums[4];
+    float* __restrict count7 = sums[5];
+    if constexpr (kSeven) {
+        ColumnSums7(clean, sum5, sum7, width);
+        ColumnSums7(count, count5, count7, width);
+        std::int32_t far = 0;
+        for (std::ptrdiff_t x = 0; x < width; ++x) {
+            const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
+            const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
+            const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+            const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+            const float farSum = SevenSum(sum7, x);
+            const float farCount = SevenSum(count7, x);
+            // One quotient, of the window chosen, so that the loop has no branch.
+            const float sum = nearCount > 0 ? nearSum : midCount > 0 ? midSum : farSum;
+            const float taken = nearCount > 0 ? nearCount : midCount > 0 ? midCount : farCount;
+            const float mean = sum / std::max(taken, 1.0f);
+            const float estimate = taken > 0 ? mean : -1.0f;
+            out[x] = impulse[x] != 0 ? estimate : out[x];
+            far += impulse[x] != 0 && taken == 0;
+        }
+        return far;
+    }
+    std::int32_t wider = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
         const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
         const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
         const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
-        const float farSum = (((((sum7[x - 3] + sum7[x - 2]) + sum7[x - 1]) + sum7[x]) + sum7[x + 1]) + sum7[x + 2]) + sum7[x + 3];
-        const float farCount =
-            (((((count7[x - 3] + count7[x - 2]) + count7[x - 1]) + count7[x]) + count7[x + 1]) + count7[x + 2]) + count7[x + 3];
         // One quotient, of the window chosen, so that the loop has no branch.
-        const float sum = nearCount > 0 ? nearSum : midCount > 0 ? midSum : farSum;
-        const float taken = nearCount > 0 ? nearCount : midCount > 0 ? midCount : farCount;
+        const float sum = nearCount > 0 ? nearSum : midSum;
+        const float taken = nearCount > 0 ? nearCount : midCount;
         const float mean = sum / std::max(taken, 1.0f);
         const float estimate = taken > 0 ? mean : -1.0f;
         out[x] = impulse[x] != 0 ? estimate : out[x];
-        far += impulse[x] != 0 && taken == 0;
+        wider += impulse[x] != 0 && taken == 0;
+    }
+    if (wider == 0)
+        return 0;
+    ColumnSums7(clean, sum5, sum7, width);
+    ColumnSums7(count, count5, count7, width);
+    std::int32_t far = 0;
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const float farSum = SevenSum(sum7, x);
+        const float farCount = SevenSum(count7, x);
+        const float mean = farSum / std::max(farCount, 1.0f);
+        const float estimate = farCount > 0 ? mean : -1.0f;
+        const bool open = out[x] < 0;
+        out[x] = open ? estimate : out[x];
+        far += open && farCount == 0;
     }
     return far;
 }
 
-void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
+template <bool kSeven>
+void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
 {
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
@@ -248,7 +294,7 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
             countRows[k] = inside ? count[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow(cleanRows, countRows, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0) {
+        if (EstimateRow<kSeven>(cleanRows, countRows, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0) {
             for (std::ptrdiff_t x = 0; x < w; ++x) {
                 if (row[x] < 0)
                     row[x] = FarMean(plane, noisy, x, r);
@@ -265,6 +311,15 @@ void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::i
     // The last rows of the picture, whose rows below are its last.
     for (std::ptrdiff_t y = std::max<std::ptrdiff_t>(y0, last - kReach); y < y1; ++y)
         refine(y);
+}
+
+void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
+                     RestorationScratch& scratch)
+{
+    if (heavy)
+        RestoreBand<true>(plane, noisy, y0, y1, scratch);
+    else
+        RestoreBand<false>(plane, noisy, y0, y1, scratch);
 }
 
 }  // namespace
