@@ -182,7 +182,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
     threads.Run(counts.size(), [&](std::size_t task) {
         const SamplePlane plane = planes.Plane(task / bands);
-        const auto [y0, y1] = bandRows(task);
+        const std::int32_t y0 = bandRows(task).first;
+        const std::int32_t y1 = bandRows(task).second;
         try {
             counts[task] = count(plane, ExtremeBoundsOf(plane), y0, y1);
         } catch (const std::bad_alloc&) {
@@ -205,7 +206,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         CThreadScratch<ImpulseScratch> scratches(threads, image.width, bandHeight);
         threads.Run(marked.size(), [&](std::size_t task) {
             const std::size_t c = task / bands;
-            const auto [y0, y1] = bandRows(task);
+            const std::int32_t y0 = bandRows(task).first;
+        const std::int32_t y1 = bandRows(task).second;
             marked[task] = scratches.With([&](ImpulseScratch& scratch) { return mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c), scratch); });
         });
     } catch (const std::bad_alloc&) {
@@ -230,7 +232,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     threads.Run(busy.size() * bands, [&](std::size_t task) {
         const std::size_t c = busy[task / bands];
-        const auto [y0, y1] = bandRows(task);
+        const std::int32_t y0 = bandRows(task).first;
+        const std::int32_t y1 = bandRows(task).second;
         scratches->With([&](RestorationScratch& scratch) {
             restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, scratch);
             planes.Write(c, y0, y1, scratch.band.data());
