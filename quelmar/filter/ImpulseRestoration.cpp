@@ -11,13 +11,10 @@
 #include <memory>
 #include <new>
 #include <optional>
-#include <utility>
 #include <vector>
 
 namespace {
 
-// Rows a task when planes are copied in.
-constexpr std::int32_t kCopyRows = 64;
 // The density of impulses from which most rows hold one whose 5x5 window is all impulses.
 constexpr double kHeavyEstimate = 0.7;
 
@@ -104,16 +101,18 @@ private:
     std::vector<std::unique_ptr<std::uint8_t[]>> m_noisy;
 };
 
-// task(y0, y1) for bands of kCopyRows rows.
-template <class Task>
-void ForRowBands(const ThreadUse& threads, std::int32_t height, const Task& task)
+// A picture's rows in bands of `rows` rows, the last one perhaps shorter: the tasks of every
+// step, band after band of each channel.
+struct RowBands
 {
-    const auto bands = static_cast<std::size_t>((height + kCopyRows - 1) / kCopyRows);
-    threads.Run(bands, [&](std::size_t b) {
-        const auto y0 = static_cast<std::int32_t>(b) * kCopyRows;
-        task(y0, std::min(height, y0 + kCopyRows));
-    });
-}
+    std::int32_t height;
+    std::int32_t rows;
+
+    std::size_t Count() const { return static_cast<std::size_t>((height + rows - 1) / rows); }
+    // The rows [first, end) of task `task`'s band.
+    std::int32_t First(std::size_t task) const { return static_cast<std::int32_t>(task % Count()) * rows; }
+    std::int32_t End(std::size_t task) const { return std::min(height, First(task) + rows); }
+};
 
 // A working memory for each thread at work, all had before the work starts (the constructor
 // throws std::bad_alloc); a task takes a free one for as long as it runs. No more tasks run at
@@ -167,25 +166,20 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     if (!planes.Allocate())
         return false;
     const ThreadUse& threads = work.threads;
-    ForRowBands(threads, image.height, [&](std::int32_t y0, std::int32_t y1) { planes.Read(y0, y1); });
+    const RowBands rowBands{image.height, work.rows};
+    const std::size_t bands = rowBands.Count();
+    threads.Run(bands, [&](std::size_t b) { planes.Read(rowBands.First(b), rowBands.End(b)); });
 
     // Detection: the counts of each band of rows of each channel a task, the rules from their
     // sums, then the marks of each band of each channel a task.
     const std::size_t channels = planes.Channels();
-    const auto bands = static_cast<std::size_t>((image.height + work.rows - 1) / work.rows);
-    const auto bandRows = [&](std::size_t task) {
-        const auto y0 = static_cast<std::int32_t>(task % bands) * work.rows;
-        return std::pair{y0, std::min(image.height, y0 + work.rows)};
-    };
     std::vector<ExtremeCounts> counts(channels * bands);
     std::vector<std::uint8_t> failed(channels * bands, 0);
     const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
     threads.Run(counts.size(), [&](std::size_t task) {
         const SamplePlane plane = planes.Plane(task / bands);
-        const std::int32_t y0 = bandRows(task).first;
-        const std::int32_t y1 = bandRows(task).second;
         try {
-            counts[task] = count(plane, ExtremeBoundsOf(plane), y0, y1);
+            counts[task] = count(plane, ExtremeBoundsOf(plane), rowBands.First(task), rowBands.End(task));
         } catch (const std::bad_alloc&) {
             failed[task] = 1;
         }
@@ -206,8 +200,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         CThreadScratch<ImpulseScratch> scratches(threads, image.width, bandHeight);
         threads.Run(marked.size(), [&](std::size_t task) {
             const std::size_t c = task / bands;
-            const std::int32_t y0 = bandRows(task).first;
-        const std::int32_t y1 = bandRows(task).second;
+            const std::int32_t y0 = rowBands.First(task);
+            const std::int32_t y1 = rowBands.End(task);
             marked[task] = scratches.With([&](ImpulseScratch& scratch) { return mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c), scratch); });
         });
     } catch (const std::bad_alloc&) {
@@ -232,8 +226,8 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     threads.Run(busy.size() * bands, [&](std::size_t task) {
         const std::size_t c = busy[task / bands];
-        const std::int32_t y0 = bandRows(task).first;
-        const std::int32_t y1 = bandRows(task).second;
+        const std::int32_t y0 = rowBands.First(task);
+        const std::int32_t y1 = rowBands.End(task);
         scratches->With([&](RestorationScratch& scratch) {
             restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, scratch);
             planes.Write(c, y0, y1, scratch.band.data());
