@@ -97,6 +97,146 @@ private:
     std::ptrdiff_t m_stride;
 };
 
+// Adds a row of flags to a window's column sums, or takes it away: whole numbers below 256.
+void AddRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags, std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; ++x)
+        sums[x] = static_cast<std::uint8_t>(sums[x] + flags[x]);
+}
+void TakeRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags, std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; ++x)
+        sums[x] = static_cast<std::uint8_t>(sums[x] - flags[x]);
+}
+
+// The column sums of a window `reach` rows above and below a row, slid down a row at a time:
+// Start(y), then for each row from y on, Enter(row) before its sums are read and Leave(row)
+// after. Rows outside the picture count as empty.
+class CWindowColumns
+{
+public:
+    CWindowColumns(std::uint8_t* sums, const CByteRows& flags, std::int32_t width, std::int32_t height, std::int32_t reach)
+        : m_sums(sums), m_flags(flags), m_width(width), m_height(height), m_reach(reach)
+    {
+    }
+    const std::uint8_t* Sums() const { return m_sums; }
+
+    void Start(std::int32_t y)
+    {
+        std::fill(m_sums, m_sums + m_width, std::uint8_t{0});
+        for (std::int32_t sy = y - m_reach; sy < y + m_reach; ++sy)
+            if (Inside(sy))
+                AddRow(m_sums, m_flags[sy], m_width);
+    }
+    void Enter(std::int32_t y)
+    {
+        if (Inside(y + m_reach))
+            AddRow(m_sums, m_flags[y + m_reach], m_width);
+    }
+    void Leave(std::int32_t y)
+    {
+        if (Inside(y - m_reach))
+            TakeRow(m_sums, m_flags[y - m_reach], m_width);
+    }
+
+private:
+    bool Inside(std::int32_t y) const { return y >= 0 && y < m_height; }
+
+    std::uint8_t* m_sums;
+    CByteRows m_flags;
+    std::int32_t m_width, m_height, m_reach;
+};
+
+// Rows [g0, g1) of `region`: the samples near the extreme whose 5x5 window holds at least
+// `seed` of them.
+void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, std::int32_t g1, std::int32_t width, std::int32_t height,
+                 std::uint8_t* column, const CByteRows& region)
+{
+    const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(seed, 255));
+    CWindowColumns window(column, flags, width, height, kSeedReach);
+    window.Start(g0);
+    for (std::int32_t y = g0; y < g1; ++y) {
+        window.Enter(y);
+        const std::uint8_t* __restrict sums = window.Sums();
+        const std::uint8_t* __restrict centre = flags[y];
+        std::uint8_t* __restrict out = region[y];
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t count = 0;
+            for (std::int32_t k = -kSeedReach; k <= kSeedReach; ++k)
+                count = static_cast<std::uint8_t>(count + sums[x + k]);
+            out[x] = static_cast<std::uint8_t>(centre[x] & (count >= least));
+        }
+        window.Leave(y);
+    }
+}
+
+// Heavy noise: marks in `inside` (rows [w0, w1)) the 9x9 windows with no clean sample and at
+// least `whole` near the extreme, then adds to rows [g0, g1) of `region` every sample near the
+// extreme in one of them.
+void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32_t whole, std::int32_t g0, std::int32_t g1, std::int32_t w0,
+                     std::int32_t w1, std::int32_t width, std::int32_t height, const CByteRows& sums, const CByteRows& inside,
+                     const CByteRows& region)
+{
+    const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
+    CWindowColumns nearWindow(sums[0], flags, width, height, kWholeReach);
+    CWindowColumns cleanWindow(sums[1], clean, width, height, kWholeReach);
+    nearWindow.Start(w0);
+    cleanWindow.Start(w0);
+    for (std::int32_t y = w0; y < w1; ++y) {
+        nearWindow.Enter(y);
+        cleanWindow.Enter(y);
+        const std::uint8_t* __restrict nearSums = nearWindow.Sums();
+        const std::uint8_t* __restrict cleanSums = cleanWindow.Sums();
+        std::uint8_t* __restrict out = inside[y];
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t nearCount = 0, cleanCount = 0;
+            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k) {
+                nearCount = static_cast<std::uint8_t>(nearCount + nearSums[x + k]);
+                cleanCount = static_cast<std::uint8_t>(cleanCount | cleanSums[x + k]);
+            }
+            out[x] = static_cast<std::uint8_t>((nearCount >= least) & (cleanCount == 0));
+        }
+        nearWindow.Leave(y);
+        cleanWindow.Leave(y);
+    }
+    std::uint8_t* __restrict any = sums[0];
+    for (std::int32_t y = g0; y < g1; ++y) {
+        std::fill(any, any + width, std::uint8_t{0});
+        for (std::int32_t sy = std::max(w0, y - kWholeReach); sy < std::min(w1, y + kWholeReach + 1); ++sy) {
+            const std::uint8_t* __restrict in = inside[sy];
+            for (std::int32_t x = 0; x < width; ++x)
+                any[x] = static_cast<std::uint8_t>(any[x] | in[x]);
+        }
+        const std::uint8_t* __restrict centre = flags[y];
+        std::uint8_t* __restrict out = region[y];
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t covered = 0;
+            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
+                covered = static_cast<std::uint8_t>(covered | any[x + k]);
+            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & covered));
+        }
+    }
+}
+
+// Growth, each step from the last one's regions alone, so that no row's result depends on where
+// the rows are split: the rows nearest g0 and g1 may fall short (their neighbours outside were
+// not grown), by a row a step at most. `region` ends as the grown regions.
+void GrowRegions(const CByteRows& flags, std::int32_t g0, std::int32_t g1, std::int32_t width, CByteRows& region, CByteRows& grown)
+{
+    for (std::int32_t step = 0; step < kRegionReach; ++step) {
+        for (std::int32_t y = g0; y < g1; ++y) {
+            const std::uint8_t* __restrict up = region[y - 1];
+            const std::uint8_t* __restrict cur = region[y];
+            const std::uint8_t* __restrict down = region[y + 1];
+            const std::uint8_t* __restrict centre = flags[y];
+            std::uint8_t* __restrict out = grown[y];
+            for (std::int32_t x = 0; x < width; ++x)
+                out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
+        }
+        region.Swap(grown);
+    }
+}
+
 std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
                              ImpulseScratch& scratch)
 {
@@ -114,8 +254,8 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
     const std::int32_t n1 = std::min(h, w1 + std::max(kSeedReach, wholeReach));
     // The scratch's areas, each for as many rows as a band and all it reads around it.
     const auto area = [&](int k) { return scratch.bytes.data() + static_cast<std::size_t>(k) * scratch.areaBytes; };
-    CByteRows near[2] = {CByteRows(area(0), n0, w), CByteRows(area(1), n0, w)};
-    CByteRows clean(area(2), n0, w);
+    const CByteRows near[2] = {CByteRows(area(0), n0, w), CByteRows(area(1), n0, w)};
+    const CByteRows clean(area(2), n0, w);
     for (std::int32_t y = n0; y < n1; ++y) {
         FlagRow(plane, rules.bounds.low[0], rules.bounds.high[0], y, near[0][y]);
         FlagRow(plane, rules.bounds.low[1], rules.bounds.high[1], y, near[1][y]);
@@ -130,117 +270,17 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
     // Regions with a row of zeros above and below.
     CByteRows region(area(3), g0 - 1, w);
     CByteRows grown(area(4), g0 - 1, w);
-    for (CByteRows* rows : {&region, &grown})
+    for (const CByteRows* rows : {&region, &grown})
         for (const std::int32_t y : {g0 - 1, g1})
             std::fill((*rows)[y], (*rows)[y] + w, std::uint8_t{0});
-    CByteRows inside(area(5), w0, w);
-    CByteRows sums(area(6), 0, w);
+    const CByteRows inside(area(5), w0, w);
+    const CByteRows sums(area(6), 0, w);
     std::size_t marked = 0;
     for (int e = 0; e < 2; ++e) {
-        CByteRows& flags = near[e];
-        // Seeds, from the column sums of the 5x5 window.
-        {
-            std::uint8_t* __restrict column = sums[0];
-            std::fill(column, column + w, std::uint8_t{0});
-            const auto slide = [&](std::int32_t y, int sign) {
-                if (y < 0 || y >= h)
-                    return;
-                const std::uint8_t* __restrict row = flags[y];
-                if (sign > 0)
-                    for (std::int32_t x = 0; x < w; ++x)
-                        column[x] = static_cast<std::uint8_t>(column[x] + row[x]);
-                else
-                    for (std::int32_t x = 0; x < w; ++x)
-                        column[x] = static_cast<std::uint8_t>(column[x] - row[x]);
-            };
-            for (std::int32_t y = g0 - kSeedReach; y < g0 + kSeedReach; ++y)
-                slide(y, 1);
-            const auto seed = static_cast<std::uint8_t>(std::min<std::uint32_t>(rules.seed[e], 255));
-            for (std::int32_t y = g0; y < g1; ++y) {
-                slide(y + kSeedReach, 1);
-                const std::uint8_t* __restrict centre = flags[y];
-                std::uint8_t* __restrict out = region[y];
-                for (std::int32_t x = 0; x < w; ++x) {
-                    std::uint8_t count = 0;
-                    for (std::int32_t k = -kSeedReach; k <= kSeedReach; ++k)
-                        count = static_cast<std::uint8_t>(count + column[x + k]);
-                    out[x] = static_cast<std::uint8_t>(centre[x] & (count >= seed));
-                }
-                slide(y - kSeedReach, -1);
-            }
-        }
-        // Heavy noise: the windows with no clean sample and enough near the extreme, then every
-        // sample near the extreme in one.
-        if (rules.whole[e] > 0) {
-            std::uint8_t* __restrict nearSums = sums[0];
-            std::uint8_t* __restrict cleanSums = sums[1];
-            std::fill(nearSums, nearSums + w, std::uint8_t{0});
-            std::fill(cleanSums, cleanSums + w, std::uint8_t{0});
-            const auto slide = [&](std::int32_t y, int sign) {
-                if (y < 0 || y >= h)
-                    return;
-                const std::uint8_t* __restrict n = flags[y];
-                const std::uint8_t* __restrict c = clean[y];
-                if (sign > 0)
-                    for (std::int32_t x = 0; x < w; ++x) {
-                        nearSums[x] = static_cast<std::uint8_t>(nearSums[x] + n[x]);
-                        cleanSums[x] = static_cast<std::uint8_t>(cleanSums[x] + c[x]);
-                    }
-                else
-                    for (std::int32_t x = 0; x < w; ++x) {
-                        nearSums[x] = static_cast<std::uint8_t>(nearSums[x] - n[x]);
-                        cleanSums[x] = static_cast<std::uint8_t>(cleanSums[x] - c[x]);
-                    }
-            };
-            for (std::int32_t y = w0 - kWholeReach; y < w0 + kWholeReach; ++y)
-                slide(y, 1);
-            const auto whole = static_cast<std::uint8_t>(std::min<std::uint32_t>(rules.whole[e], 255));
-            for (std::int32_t y = w0; y < w1; ++y) {
-                slide(y + kWholeReach, 1);
-                std::uint8_t* __restrict out = inside[y];
-                for (std::int32_t x = 0; x < w; ++x) {
-                    std::uint8_t nearCount = 0, cleanCount = 0;
-                    for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k) {
-                        nearCount = static_cast<std::uint8_t>(nearCount + nearSums[x + k]);
-                        cleanCount = static_cast<std::uint8_t>(cleanCount | cleanSums[x + k]);
-                    }
-                    out[x] = static_cast<std::uint8_t>((nearCount >= whole) & (cleanCount == 0));
-                }
-                slide(y - kWholeReach, -1);
-            }
-            std::uint8_t* __restrict any = sums[0];
-            for (std::int32_t y = g0; y < g1; ++y) {
-                std::fill(any, any + w, std::uint8_t{0});
-                for (std::int32_t sy = std::max(w0, y - kWholeReach); sy < std::min(w1, y + kWholeReach + 1); ++sy) {
-                    const std::uint8_t* __restrict in = inside[sy];
-                    for (std::int32_t x = 0; x < w; ++x)
-                        any[x] = static_cast<std::uint8_t>(any[x] | in[x]);
-                }
-                const std::uint8_t* __restrict centre = flags[y];
-                std::uint8_t* __restrict out = region[y];
-                for (std::int32_t x = 0; x < w; ++x) {
-                    std::uint8_t covered = 0;
-                    for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
-                        covered = static_cast<std::uint8_t>(covered | any[x + k]);
-                    out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & covered));
-                }
-            }
-        }
-        // Growth, each step from the last one's regions alone, so that no row's result depends on
-        // where the rows are split: the rows nearest g0 and g1 may fall short (their neighbours
-        // outside were not grown), by a row a step at most, never into [y0, y1).
-        for (std::int32_t step = 0; step < kRegionReach; ++step) {
-            for (std::int32_t y = g0; y < g1; ++y) {
-                const std::uint8_t* __restrict up = region[y - 1];
-                const std::uint8_t* __restrict cur = region[y];
-                const std::uint8_t* __restrict down = region[y + 1];
-                const std::uint8_t* __restrict centre = flags[y];
-                std::uint8_t* __restrict out = grown[y];
-                for (std::int32_t x = 0; x < w; ++x)
-                    out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
-            }
-            region.Swap(grown);
-        }
+        SeedRegions(near[e], rules.seed[e], g0, g1, w, h, sums[0], region);
+        if (rules.whole[e] > 0)
+            AddWholeRegions(near[e], clean, rules.whole[e], g0, g1, w0, w1, w, h, sums, inside, region);
+        GrowRegions(near[e], g0, g1, w, region, grown);
         const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
         for (std::int32_t y = y0; y < y1; ++y) {
             const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
