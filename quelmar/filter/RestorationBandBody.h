@@ -152,6 +152,30 @@ inline float SevenSum(const float* __restrict sums, std::ptrdiff_t x)
     return (((((sums[x - 3] + sums[x - 2]) + sums[x - 1]) + sums[x]) + sums[x + 1]) + sums[x + 2]) + sums[x + 3];
 }
 
+// The noise-free samples' sum and count in the 3x3 window around x, or in the 5x5 where the
+// 3x3 holds none, from the column sums of three and five rows.
+struct WindowSums
+{
+    float sum;
+    float count;
+};
+inline WindowSums InnerWindow(const float* __restrict sum3, const float* __restrict count3, const float* __restrict sum5,
+                              const float* __restrict count5, std::ptrdiff_t x)
+{
+    const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
+    const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
+    const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+    const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+    return {nearCount > 0 ? nearSum : midSum, nearCount > 0 ? nearCount : midCount};
+}
+
+// The mean, or -1 for none; both computed, so that a loop of them has no branch.
+inline float MeanOrNone(float sum, float count)
+{
+    const float mean = sum / std::max(count, 1.0f);
+    return count > 0 ? mean : -1.0f;
+}
+
 // The first estimate of the impulses of one row from the noise-free samples of the seven rows
 // around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
 // mean of those in the 3x3 window, else in the 5x5, else in the 7x7, else -1. Returns how many
@@ -183,35 +207,19 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
         ColumnSums7(count, count5, count7, width);
         std::int32_t far = 0;
         for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
-            const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-            const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
-            const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
-            const float farSum = SevenSum(sum7, x);
-            const float farCount = SevenSum(count7, x);
-            // One quotient, of the window chosen, so that the loop has no branch.
-            const float sum = nearCount > 0 ? nearSum : midCount > 0 ? midSum : farSum;
-            const float taken = nearCount > 0 ? nearCount : midCount > 0 ? midCount : farCount;
-            const float mean = sum / std::max(taken, 1.0f);
-            const float estimate = taken > 0 ? mean : -1.0f;
-            out[x] = impulse[x] != 0 ? estimate : out[x];
+            const WindowSums inner = InnerWindow(sum3, count3, sum5, count5, x);
+            const float sum = inner.count > 0 ? inner.sum : SevenSum(sum7, x);
+            const float taken = inner.count > 0 ? inner.count : SevenSum(count7, x);
+            out[x] = impulse[x] != 0 ? MeanOrNone(sum, taken) : out[x];
             far += impulse[x] != 0 && taken == 0;
         }
         return far;
     }
     std::int32_t wider = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
-        const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-        const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
-        const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
-        // One quotient, of the window chosen, so that the loop has no branch.
-        const float sum = nearCount > 0 ? nearSum : midSum;
-        const float taken = nearCount > 0 ? nearCount : midCount;
-        const float mean = sum / std::max(taken, 1.0f);
-        const float estimate = taken > 0 ? mean : -1.0f;
-        out[x] = impulse[x] != 0 ? estimate : out[x];
-        wider += impulse[x] != 0 && taken == 0;
+        const WindowSums inner = InnerWindow(sum3, count3, sum5, count5, x);
+        out[x] = impulse[x] != 0 ? MeanOrNone(inner.sum, inner.count) : out[x];
+        wider += impulse[x] != 0 && inner.count == 0;
     }
     if (wider == 0)
         return 0;
@@ -219,13 +227,10 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
     ColumnSums7(count, count5, count7, width);
     std::int32_t far = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float farSum = SevenSum(sum7, x);
-        const float farCount = SevenSum(count7, x);
-        const float mean = farSum / std::max(farCount, 1.0f);
-        const float estimate = farCount > 0 ? mean : -1.0f;
+        const float taken = SevenSum(count7, x);
         const bool open = out[x] < 0;
-        out[x] = open ? estimate : out[x];
-        far += open && farCount == 0;
+        out[x] = open ? MeanOrNone(SevenSum(sum7, x), taken) : out[x];
+        far += open && taken == 0;
     }
     return far;
 }
