@@ -89,8 +89,8 @@ struct ImpulseScratch
 
 // Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), at most the
 // scratch's rows, and no other byte; reads the rows within kMarkReach of them. The marks do not
-// depend on how the rows are split. Returns how many it marked.
-using ImpulseMarkKernel = std::size_t (*)(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1,
+// depend on how the rows are split. Returns whether it marked any.
+using ImpulseMarkKernel = bool (*)(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1,
                                           std::uint8_t* noisy, ImpulseScratch& scratch);
 
 // The kernels that run for `kernel` (see ResolveKernel).
@@ -100,6 +100,6 @@ ImpulseMarkKernel ImpulseMarkKernelFor(VectorKernel kernel);
 ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
 ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
 ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
-std::size_t MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
-std::size_t MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
-std::size_t MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
+bool MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
+bool MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
+bool MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);

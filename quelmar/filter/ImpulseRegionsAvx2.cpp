@@ -9,7 +9,7 @@ ExtremeCounts CountExtremesAvx2(const SamplePlane& plane, const ExtremeBounds& b
     return CountExtremesBody(plane, bounds, y0, y1);
 }
 
-std::size_t MarkImpulsesAvx2(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+bool MarkImpulsesAvx2(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
                          ImpulseScratch& scratch)
 {
     return MarkImpulsesBody(plane, rules, y0, y1, noisy, scratch);

@@ -9,7 +9,7 @@ ExtremeCounts CountExtremesAvx512(const SamplePlane& plane, const ExtremeBounds&
     return CountExtremesBody(plane, bounds, y0, y1);
 }
 
-std::size_t MarkImpulsesAvx512(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+bool MarkImpulsesAvx512(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
                          ImpulseScratch& scratch)
 {
     return MarkImpulsesBody(plane, rules, y0, y1, noisy, scratch);

@@ -37,44 +37,75 @@ void FlagRow(const SamplePlane& plane, std::uint32_t low, std::uint32_t high, st
         flags[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - from) <= span);
 }
 
+// Each column's count of `flags` over the rows so far, as bytes, into `total`, the columns
+// cleared: called at least every 255 rows.
+void FlushColumns(std::uint8_t* __restrict columns, std::int32_t width, std::uint64_t& total)
+{
+    std::uint64_t sum = 0;
+    for (std::int32_t x = 0; x < width; ++x) {
+        sum += columns[x];
+        columns[x] = 0;
+    }
+    total += sum;
+}
+
+// One extreme's counts in row y, added to each column's, from the flags of the rows above,
+// at and below it (a 0 beyond both ends).
+void CountRow(const std::uint16_t* __restrict values, std::uint16_t extreme, const std::uint8_t* __restrict up,
+              const std::uint8_t* __restrict cur, const std::uint8_t* __restrict down, std::uint8_t* __restrict candidates,
+              std::uint8_t* __restrict isolated, std::uint8_t* __restrict inside, std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; ++x) {
+        const auto at = static_cast<std::uint8_t>(values[x] == extreme);
+        const auto beside = static_cast<std::uint8_t>(up[x] + down[x] + cur[x - 1] + cur[x + 1]);
+        const auto around = static_cast<std::uint8_t>(beside + up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1]);
+        candidates[x] = static_cast<std::uint8_t>(candidates[x] + at);
+        isolated[x] = static_cast<std::uint8_t>(isolated[x] + (at & static_cast<std::uint8_t>(beside == 0)));
+        inside[x] = static_cast<std::uint8_t>(inside[x] + (at & static_cast<std::uint8_t>(around == 8)));
+    }
+}
+
 ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1)
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
-    const auto stride = static_cast<std::size_t>(w) + 2;
+    const auto columnCount = static_cast<std::size_t>(std::max(w, 1));
+    const std::size_t stride = columnCount + 2;
+    // For each extreme, three rows of flags (above, this one, below), each with a 0 at both
+    // ends, and the counts of each column as bytes, summed every 255 rows at most, so that the
+    // loop over a row adds bytes and never widens them. Both extremes a row at a time: the row's
+    // samples are read from memory once.
+    std::vector<std::uint8_t> flags(6 * stride, 0);
+    std::vector<std::uint8_t> columns(6 * columnCount, 0);
+    constexpr std::int32_t kByteRows = 255;
     ExtremeCounts counts;
-    // Three rows of flags (above, this one, below), each with a 0 at both ends.
-    std::vector<std::uint8_t> flags(3 * stride, 0);
-    for (int e = 0; e < 2; ++e) {
-        std::uint8_t* rows[3] = {flags.data() + 1, flags.data() + 1 + stride, flags.data() + 1 + 2 * stride};
-        const auto flag = [&](std::int32_t y, std::uint8_t* row) {
+    std::uint8_t* rows[2][3];
+    for (int e = 0; e < 2; ++e)
+        for (int k = 0; k < 3; ++k)
+            rows[e][k] = flags.data() + 1 + static_cast<std::size_t>(3 * e + k) * stride;
+    const auto flag = [&](std::int32_t y, int k) {
+        for (int e = 0; e < 2; ++e) {
             if (y >= 0 && y < h)
-                FlagRow(plane, bounds.low[e], bounds.high[e], y, row);
+                FlagRow(plane, bounds.low[e], bounds.high[e], y, rows[e][k]);
             else
-                std::fill(row, row + w, std::uint8_t{0});
-        };
-        flag(y0 - 1, rows[0]);
-        flag(y0, rows[1]);
-        const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
-        for (std::int32_t y = y0; y < y1; ++y) {
-            flag(y + 1, rows[2]);
-            const std::uint8_t* __restrict up = rows[0];
-            const std::uint8_t* __restrict cur = rows[1];
-            const std::uint8_t* __restrict down = rows[2];
-            const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            std::uint32_t candidates = 0, isolated = 0, inside = 0;
-            for (std::int32_t x = 0; x < w; ++x) {
-                const std::uint32_t at = values[x] == extreme;
-                const std::uint32_t beside = up[x] + down[x] + cur[x - 1] + cur[x + 1];
-                const std::uint32_t corners = up[x - 1] + up[x + 1] + down[x - 1] + down[x + 1];
-                candidates += at;
-                isolated += at & (beside == 0);
-                inside += at & (beside + corners == 8);
+                std::fill(rows[e][k], rows[e][k] + w, std::uint8_t{0});
+        }
+    };
+    flag(y0 - 1, 0);
+    flag(y0, 1);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        flag(y + 1, 2);
+        const std::uint16_t* values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        for (int e = 0; e < 2; ++e) {
+            std::uint8_t* candidates = columns.data() + static_cast<std::size_t>(3 * e) * columnCount;
+            CountRow(values, static_cast<std::uint16_t>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates,
+                     candidates + w, candidates + 2 * w, w);
+            if ((y - y0) % kByteRows == kByteRows - 1 || y + 1 == y1) {
+                FlushColumns(candidates, w, counts.candidates[e]);
+                FlushColumns(candidates + w, w, counts.isolated[e]);
+                FlushColumns(candidates + 2 * w, w, counts.inside[e]);
             }
-            counts.candidates[e] += candidates;
-            counts.isolated[e] += isolated;
-            counts.inside[e] += inside;
-            std::rotate(rows, rows + 1, rows + 3);
+            std::rotate(rows[e], rows[e] + 1, rows[e] + 3);
         }
     }
     return counts;
@@ -220,24 +251,39 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32
 
 // Growth, each step from the last one's regions alone, so that no row's result depends on where
 // the rows are split: the rows nearest g0 and g1 may fall short (their neighbours outside were
-// not grown), by a row a step at most. `region` ends as the grown regions.
-void GrowRegions(const CByteRows& flags, std::int32_t g0, std::int32_t g1, std::int32_t width, CByteRows& region, CByteRows& grown)
+// not grown), by a row a step at most. Each step runs a row behind the one before, in rings of
+// three rows (`rings`, its row 0 all zeros), so that what it reads is still in the cache;
+// take(y, grown) is given rows [y0, y1) of the grown regions in turn.
+template <class Take>
+void GrowRegions(const CByteRows& flags, const CByteRows& seeds, std::int32_t g0, std::int32_t g1, std::int32_t y0, std::int32_t y1,
+                 std::int32_t width, const CByteRows& rings, const Take& take)
 {
-    for (std::int32_t step = 0; step < kRegionReach; ++step) {
-        for (std::int32_t y = g0; y < g1; ++y) {
-            const std::uint8_t* __restrict up = region[y - 1];
-            const std::uint8_t* __restrict cur = region[y];
-            const std::uint8_t* __restrict down = region[y + 1];
+    const auto row = [&](std::int32_t step, std::int32_t y) -> std::uint8_t* {
+        if (y < g0 || y >= g1)
+            return rings[0];
+        return step == 0 ? seeds[y] : rings[1 + 3 * (step - 1) + y % 3];
+    };
+    // Step k grows row t - k from the rows around it of step k - 1, the lowest of which step
+    // k - 1 has just grown.
+    for (std::int32_t t = g0 + 1; t < g1 + kRegionReach; ++t) {
+        for (std::int32_t step = 1; step <= kRegionReach; ++step) {
+            const std::int32_t y = t - step;
+            if (y < g0 || y >= g1 || (step == kRegionReach && (y < y0 || y >= y1)))
+                continue;
+            const std::uint8_t* __restrict up = row(step - 1, y - 1);
+            const std::uint8_t* __restrict cur = row(step - 1, y);
+            const std::uint8_t* __restrict down = row(step - 1, y + 1);
             const std::uint8_t* __restrict centre = flags[y];
-            std::uint8_t* __restrict out = grown[y];
+            std::uint8_t* __restrict out = row(step, y);
             for (std::int32_t x = 0; x < width; ++x)
                 out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
+            if (step == kRegionReach)
+                take(y, out);
         }
-        region.Swap(grown);
     }
 }
 
-std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
                              ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
@@ -267,35 +313,31 @@ std::size_t MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules
         for (std::int32_t x = 0; x < w; ++x)
             away[x] = static_cast<std::uint8_t>(1 - (black[x] | white[x]));
     }
-    // Regions with a row of zeros above and below.
-    CByteRows region(area(3), g0 - 1, w);
-    CByteRows grown(area(4), g0 - 1, w);
-    for (const CByteRows* rows : {&region, &grown})
-        for (const std::int32_t y : {g0 - 1, g1})
-            std::fill((*rows)[y], (*rows)[y] + w, std::uint8_t{0});
+    // The regions' seeds; the growth's rings, whose row 0 nothing writes: it stays 0.
+    const CByteRows region(area(3), g0, w);
+    const CByteRows rings(area(4), 0, w);
+    static_assert(1 + 3 * kRegionReach <= 2 * kMarkReach + 3, "the rings fit in an area");
     const CByteRows inside(area(5), w0, w);
     const CByteRows sums(area(6), 0, w);
-    std::size_t marked = 0;
+    std::uint8_t marked = 0;
     for (int e = 0; e < 2; ++e) {
         SeedRegions(near[e], rules.seed[e], g0, g1, w, h, sums[0], region);
         if (rules.whole[e] > 0)
             AddWholeRegions(near[e], clean, rules.whole[e], g0, g1, w0, w1, w, h, sums, inside, region);
-        GrowRegions(near[e], g0, g1, w, region, grown);
         const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
-        for (std::int32_t y = y0; y < y1; ++y) {
+        GrowRegions(near[e], region, g0, g1, y0, y1, w, rings, [&](std::int32_t y, const std::uint8_t* __restrict kept) {
             const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            const std::uint8_t* __restrict kept = region[y];
             std::uint8_t* __restrict marks = noisy + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
-            std::uint32_t count = 0;
+            std::uint8_t any = 0;
             for (std::int32_t x = 0; x < w; ++x) {
                 const auto impulse = static_cast<std::uint8_t>((values[x] == extreme) & (kept[x] == 0));
                 marks[x] = static_cast<std::uint8_t>(e == 0 ? impulse : marks[x] | impulse);
-                count += impulse;
+                any = static_cast<std::uint8_t>(any | impulse);
             }
-            marked += count;
-        }
+            marked = static_cast<std::uint8_t>(marked | any);
+        });
     }
-    return marked;
+    return marked != 0;
 }
 
 }  // namespace

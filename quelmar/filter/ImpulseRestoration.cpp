@@ -2,6 +2,7 @@
 
 #include "quelmar/filter/ImpulseRegions.h"
 #include "quelmar/filter/RestorationBand.h"
+#include "shared/image/LargeBuffer.h"
 
 #include <algorithm>
 #include <atomic>
@@ -36,12 +37,14 @@ public:
     bool Allocate()
     {
         try {
-            // Every sample of these is written before it is read: not cleared first. A plane a
-            // block, as the allocator keeps blocks of up to some tens of megabytes for the next
-            // call instead of handing them back to the system and having them cleared again.
+            // Every sample of these is written before it is read: not cleared first. On huge
+            // pages where the system has them: a 12 MP picture's planes otherwise cost tens of
+            // thousands of page faults.
             for (std::size_t c = 0; c < m_channels; ++c) {
-                m_values.push_back(std::make_unique_for_overwrite<std::uint16_t[]>(m_size));
-                m_noisy.push_back(std::make_unique_for_overwrite<std::uint8_t[]>(m_size));
+                m_values.push_back(AllocateLargeArray<std::uint16_t>(m_size));
+                m_noisy.push_back(AllocateLargeArray<std::uint8_t>(m_size));
+                if (m_values.back() == nullptr || m_noisy.back() == nullptr)
+                    return false;
             }
         } catch (const std::bad_alloc&) {
             return false;
@@ -74,21 +77,26 @@ public:
         }
     }
 
-    // Channel c of rows [y0, y1), from `band` (those rows of the plane's layout), into the
-    // picture: every sample, the same where it is no impulse, so that the loop has no branch.
-    void Write(std::size_t c, std::int32_t y0, std::int32_t y1, const std::uint16_t* band)
+    // The channels `channels` of rows [y0, y1) into the picture, channel channels[k] from
+    // `bands` + k x `bandSize` (those rows of the plane's layout): every sample, the same where
+    // it is no impulse, so that the loops have no branch; a row's channels one after the other,
+    // while the row is in the cache.
+    void Write(const std::vector<std::size_t>& channels, std::int32_t y0, std::int32_t y1, const std::uint16_t* bands, std::size_t bandSize)
     {
         const auto w = static_cast<std::size_t>(m_image.width);
-        const auto channels = static_cast<std::size_t>(m_image.channels);
+        const auto stride = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
             std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * w;
-            if (m_image.depth == 8)
-                for (std::size_t x = 0; x < w; ++x)
-                    row[x * channels + c] = static_cast<std::uint8_t>(restored[x]);
-            else
-                for (std::size_t x = 0; x < w; ++x)
-                    std::memcpy(row + (x * channels + c) * 2, &restored[x], 2);
+            for (std::size_t k = 0; k < channels.size(); ++k) {
+                const std::size_t c = channels[k];
+                const std::uint16_t* restored = bands + k * bandSize + static_cast<std::size_t>(y - y0) * w;
+                if (m_image.depth == 8)
+                    for (std::size_t x = 0; x < w; ++x)
+                        row[x * stride + c] = static_cast<std::uint8_t>(restored[x]);
+                else
+                    for (std::size_t x = 0; x < w; ++x)
+                        std::memcpy(row + (x * stride + c) * 2, &restored[x], 2);
+            }
         }
     }
 
@@ -97,8 +105,8 @@ private:
     const SampleView& m_image;
     std::size_t m_size;
     std::size_t m_channels;
-    std::vector<std::unique_ptr<std::uint16_t[]>> m_values;
-    std::vector<std::unique_ptr<std::uint8_t[]>> m_noisy;
+    std::vector<LargeArray<std::uint16_t>> m_values;
+    std::vector<LargeArray<std::uint8_t>> m_noisy;
 };
 
 // A picture's rows in bands of `rows` rows, the last one perhaps shorter: the tasks of every
@@ -114,20 +122,21 @@ struct RowBands
     std::int32_t End(std::size_t task) const { return std::min(height, First(task) + rows); }
 };
 
-// A working memory for each thread at work, all had before the work starts (the constructor
-// throws std::bad_alloc); a task takes a free one for as long as it runs. No more tasks run at
-// once than there are threads, so one is always free.
+// A working memory for each thread at work, each made from `args`, all had before the work
+// starts (the constructor throws std::bad_alloc); a task takes a free one for as long as it
+// runs. No more tasks run at once than there are threads, so one is always free.
 template <class Scratch>
 class CThreadScratch
 {
 public:
-    CThreadScratch(const ThreadUse& threads, std::int32_t width, std::int32_t rows)
+    template <class... Args>
+    CThreadScratch(const ThreadUse& threads, const Args&... args)
         : m_count(threads.pool == nullptr ? 1 : std::max(1u, threads.threads)),
           m_taken(std::make_unique<std::atomic<bool>[]>(m_count))
     {
         m_items.reserve(m_count);
         for (unsigned k = 0; k < m_count; ++k)
-            m_items.emplace_back(width, rows);
+            m_items.emplace_back(args...);
     }
 
     // task(scratch) with a scratch no other task has meanwhile.
@@ -149,6 +158,16 @@ private:
     unsigned m_count;
     std::unique_ptr<std::atomic<bool>[]> m_taken;
     std::vector<Scratch> m_items;
+};
+
+// What a task restoring a band of rows works in: the kernel's scratch and the band's restored
+// samples of every channel with impulses, written into the picture together.
+struct BandWork
+{
+    BandWork(std::int32_t width, std::size_t bandSize, std::size_t channels) : scratch(width), restored(bandSize * channels) {}
+
+    RestorationScratch scratch;
+    std::vector<std::uint16_t> restored;
 };
 
 }  // namespace
@@ -193,7 +212,7 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
             sum.Add(counts[c * bands + b]);
         rules[c] = ImpulseRulesFor(planes.Plane(c), sum);
     }
-    std::vector<std::size_t> marked(channels * bands, 0);
+    std::vector<std::uint8_t> marked(channels * bands, 0);
     const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
     const std::int32_t bandHeight = std::min(work.rows, image.height);
     try {
@@ -208,29 +227,36 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
         return false;
     }
 
-    // Estimate and refinement, each band of each channel with impulses a task.
+    // Estimate and refinement, each band of rows a task: its channels with impulses, then all
+    // of them into the picture.
     std::vector<std::size_t> busy;
     for (std::size_t c = 0; c < channels; ++c) {
         if (std::any_of(marked.begin() + static_cast<std::ptrdiff_t>(c * bands), marked.begin() + static_cast<std::ptrdiff_t>((c + 1) * bands),
-                        [](std::size_t n) { return n > 0; }))
+                        [](std::uint8_t any) { return any != 0; }))
             busy.push_back(c);
     }
+    if (busy.empty())
+        return true;
     // All the working memory first: once the first band is written into the picture, nothing
     // can fail.
-    std::optional<CThreadScratch<RestorationScratch>> scratches;
+    const std::size_t bandSize = static_cast<std::size_t>(bandHeight) * static_cast<std::size_t>(image.width);
+    std::optional<CThreadScratch<BandWork>> works;
     try {
-        scratches.emplace(threads, image.width, bandHeight);
+        works.emplace(threads, image.width, bandSize, busy.size());
     } catch (const std::bad_alloc&) {
         return false;
     }
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
-    threads.Run(busy.size() * bands, [&](std::size_t task) {
-        const std::size_t c = busy[task / bands];
-        const std::int32_t y0 = rowBands.First(task);
-        const std::int32_t y1 = rowBands.End(task);
-        scratches->With([&](RestorationScratch& scratch) {
-            restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, scratch);
-            planes.Write(c, y0, y1, scratch.band.data());
+    threads.Run(bands, [&](std::size_t b) {
+        const std::int32_t y0 = rowBands.First(b);
+        const std::int32_t y1 = rowBands.End(b);
+        works->With([&](BandWork& band) {
+            for (std::size_t k = 0; k < busy.size(); ++k) {
+                const std::size_t c = busy[k];
+                restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, band.scratch,
+                        band.restored.data() + k * bandSize);
+            }
+            planes.Write(busy, y0, y1, band.restored.data(), bandSize);
         });
     });
     return true;

@@ -5,15 +5,13 @@
 #include "quelmar/filter/RestorationBandBody.h"
 
 void RestoreBandPortable(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
-                        RestorationScratch& scratch)
+                         RestorationScratch& scratch, std::uint16_t* out)
 {
-    RestoreBandBody(plane, noisy, y0, y1, heavy, scratch);
+    RestoreBandBody(plane, noisy, y0, y1, heavy, scratch, out);
 }
 
-RestorationScratch::RestorationScratch(std::int32_t width, std::int32_t rows)
-    : rows(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f),
-      impulse(static_cast<std::size_t>(width)),
-      band(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width))
+RestorationScratch::RestorationScratch(std::int32_t width)
+    : rows(static_cast<std::size_t>(kRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f), impulse(static_cast<std::size_t>(width))
 {
 }
 

@@ -9,12 +9,12 @@
 #include <cstdint>
 #include <vector>
 
-// A band kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
-// wide: had before any band is restored, so that nothing fails once a picture starts to change.
+// A band kernel's working memory, for a plane `width` samples wide: had before any band is
+// restored, so that nothing fails once a picture starts to change.
 struct RestorationScratch
 {
     // Throws std::bad_alloc.
-    RestorationScratch(std::int32_t width, std::int32_t rows);
+    explicit RestorationScratch(std::int32_t width);
 
     // Rows of floats: two rings of seven and one of five, a row of zeros, six rows of column
     // sums, one refined.
@@ -23,19 +23,18 @@ struct RestorationScratch
 
     std::vector<float> rows;            // rows of floats, each with two columns before and after
     std::vector<std::int32_t> impulse;  // a row of marks
-    std::vector<std::uint16_t> band;    // the band's samples, row after row
 };
 
-// Writes rows [y0, y1) of the plane, y1 - y0 no more than the scratch's rows, to scratch.band:
-// the impulses (noisy[i] set) restored, the other samples as they are. Reads the plane and
-// noisy anywhere. `heavy` (the noise leaves many impulses without a noise-free sample in their
-// 5x5 window) only chooses the faster way to the same samples.
+// Writes rows [y0, y1) of the plane to `out`, row after row: the impulses (noisy[i] set)
+// restored, the other samples as they are. Reads the plane and noisy anywhere. `heavy` (the
+// noise leaves many impulses without a noise-free sample in their 5x5 window) only chooses the
+// faster way to the same samples.
 using RestorationBandKernel = void (*)(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1,
-                                       bool heavy, RestorationScratch& scratch);
+                                       bool heavy, RestorationScratch& scratch, std::uint16_t* out);
 
 // The kernel that runs for `kernel` (see ResolveKernel).
 RestorationBandKernel RestorationBandKernelFor(VectorKernel kernel);
 
-void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);
-void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);
-void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&);
+void RestoreBandPortable(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&, std::uint16_t*);
+void RestoreBandAvx2(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&, std::uint16_t*);
+void RestoreBandAvx512(const SamplePlane&, const std::uint8_t*, std::int32_t, std::int32_t, bool, RestorationScratch&, std::uint16_t*);

@@ -20,6 +20,9 @@ namespace {
 
 // The first estimate's window grows to (2 x 12 + 1) squared.
 constexpr std::ptrdiff_t kLargestReach = 12;
+// Under lighter noise, the impulses of a row whose 3x3 window holds no noise-free sample are
+// given their wider windows one by one while they are at most one in this many samples.
+constexpr std::ptrdiff_t kFewOpen = 64;
 // In 255ths: how much a difference between two neighbours lowers the weight of their direction.
 constexpr float kEdgeSoftness = 16;
 
@@ -137,6 +140,25 @@ void ColumnSums(const float* const* rows, float* __restrict sum3, float* __restr
     }
 }
 
+// The sums of the middle three of seven rows, three columns beyond the row at each end.
+void ColumnSums3(const float* const* rows, float* __restrict sum3, std::ptrdiff_t width)
+{
+    const float* __restrict r2 = rows[2];
+    const float* __restrict r3 = rows[3];
+    const float* __restrict r4 = rows[4];
+    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
+        sum3[x] = (r2[x] + r3[x]) + r4[x];
+}
+
+// The sums of the middle five, from those of the middle three.
+void ColumnSums5(const float* const* rows, const float* __restrict sum3, float* __restrict sum5, std::ptrdiff_t width)
+{
+    const float* __restrict r1 = rows[1];
+    const float* __restrict r5 = rows[5];
+    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
+        sum5[x] = (sum3[x] + r1[x]) + r5[x];
+}
+
 // The sums of all seven, from those of the middle five.
 void ColumnSums7(const float* const* rows, const float* __restrict sum5, float* __restrict sum7, std::ptrdiff_t width)
 {
@@ -169,6 +191,19 @@ inline WindowSums InnerWindow(const float* __restrict sum3, const float* __restr
     return {nearCount > 0 ? nearSum : midSum, nearCount > 0 ? nearCount : midCount};
 }
 
+// The noise-free samples' sum and count in the window `reach` around x of the middle rows of
+// seven, one by one: for the few samples whose smaller windows hold none.
+inline WindowSums SquareSums(const float* const* clean, const float* const* count, std::ptrdiff_t x, std::ptrdiff_t reach)
+{
+    WindowSums sums{0, 0};
+    for (std::ptrdiff_t k = 3 - reach; k <= 3 + reach; ++k)
+        for (std::ptrdiff_t sx = x - reach; sx <= x + reach; ++sx) {
+            sums.sum += clean[k][sx];
+            sums.count += count[k][sx];
+        }
+    return sums;
+}
+
 // The mean, or -1 for none; both computed, so that a loop of them has no branch.
 inline float MeanOrNone(float sum, float count)
 {
@@ -192,8 +227,13 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
     float* __restrict sum5 = sums[2];
     float* __restrict count5 = sums[3];
     // The column sums, three columns beyond the row at each end (0 outside the picture).
-    ColumnSums(clean, sum3, sum5, width);
-    ColumnSums(count, count3, count5, width);
+    if constexpr (kSeven) {
+        ColumnSums(clean, sum3, sum5, width);
+        ColumnSums(count, count3, count5, width);
+    } else {
+        ColumnSums3(clean, sum3, width);
+        ColumnSums3(count, count3, width);
+    }
     // The row's samples and marks at the width of a float first: the loop below is then all of
     // one width, which the compiler vectorises.
     for (std::ptrdiff_t x = 0; x < width; ++x) {
@@ -215,28 +255,67 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
         }
         return far;
     }
+    // Lighter noise: the 3x3 windows for the whole row; the wider ones for the impulses whose
+    // 3x3 holds nothing, one by one where they are few, else for the whole row.
+    std::int32_t open = 0;
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
+        const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
+        out[x] = impulse[x] != 0 ? MeanOrNone(nearSum, nearCount) : out[x];
+        open += impulse[x] != 0 && nearCount == 0;
+    }
+    if (open == 0)
+        return 0;
+    std::int32_t far = 0;
+    if (open <= width / kFewOpen) {
+        // Sought a block at a time: a block's test is one vector.
+        constexpr std::ptrdiff_t kBlock = 16;
+        for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kBlock) {
+            bool any = false;
+            if (x0 + kBlock <= width)
+                for (std::ptrdiff_t x = x0; x < x0 + kBlock; ++x)
+                    any |= out[x] < 0;
+            else
+                any = true;
+            if (!any)
+                continue;
+            for (std::ptrdiff_t x = x0; x < std::min(width, x0 + kBlock); ++x) {
+                if (out[x] >= 0)
+                    continue;
+                const WindowSums five = SquareSums(clean, count, x, 2);
+                const WindowSums taken = five.count > 0 ? five : SquareSums(clean, count, x, 3);
+                out[x] = MeanOrNone(taken.sum, taken.count);
+                far += taken.count == 0;
+            }
+        }
+        return far;
+    }
+    ColumnSums5(clean, sum3, sum5, width);
+    ColumnSums5(count, count3, count5, width);
     std::int32_t wider = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const WindowSums inner = InnerWindow(sum3, count3, sum5, count5, x);
-        out[x] = impulse[x] != 0 ? MeanOrNone(inner.sum, inner.count) : out[x];
-        wider += impulse[x] != 0 && inner.count == 0;
+        const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
+        const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+        const bool still = out[x] < 0;
+        out[x] = still ? MeanOrNone(midSum, midCount) : out[x];
+        wider += still && midCount == 0;
     }
     if (wider == 0)
         return 0;
     ColumnSums7(clean, sum5, sum7, width);
     ColumnSums7(count, count5, count7, width);
-    std::int32_t far = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         const float taken = SevenSum(count7, x);
-        const bool open = out[x] < 0;
-        out[x] = open ? MeanOrNone(SevenSum(sum7, x), taken) : out[x];
-        far += open && taken == 0;
+        const bool still = out[x] < 0;
+        out[x] = still ? MeanOrNone(SevenSum(sum7, x), taken) : out[x];
+        far += still && taken == 0;
     }
     return far;
 }
 
 template <bool kSeven>
-void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch)
+void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch,
+                 std::uint16_t* out)
 {
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
@@ -277,7 +356,7 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         cubic.Row(rows, noisy + y * w, refined, w);
         const std::uint16_t* __restrict original = plane.values + y * w;
         const std::uint8_t* __restrict marks = noisy + y * w;
-        std::uint16_t* __restrict target = scratch.band.data() + (y - y0) * w;
+        std::uint16_t* __restrict target = out + (y - y0) * w;
         for (std::ptrdiff_t x = 0; x < w; ++x) {
             const float rounded = std::min(std::max(std::nearbyint(refined[x]), 0.0f), top);
             target[x] = marks[x] ? static_cast<std::uint16_t>(rounded) : original[x];
@@ -319,12 +398,12 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
 }
 
 void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
-                     RestorationScratch& scratch)
+                     RestorationScratch& scratch, std::uint16_t* out)
 {
     if (heavy)
-        RestoreBand<true>(plane, noisy, y0, y1, scratch);
+        RestoreBand<true>(plane, noisy, y0, y1, scratch, out);
     else
-        RestoreBand<false>(plane, noisy, y0, y1, scratch);
+        RestoreBand<false>(plane, noisy, y0, y1, scratch, out);
 }
 
 }  // namespace
