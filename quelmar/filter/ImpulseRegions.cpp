@@ -6,9 +6,10 @@
 
 #include <cmath>
 
-ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1)
+ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
+                                    ImpulseScratch& scratch)
 {
-    return CountExtremesBody(plane, bounds, y0, y1);
+    return CountExtremesBody(plane, bounds, y0, y1, scratch);
 }
 
 bool MarkImpulsesPortable(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,

@@ -66,13 +66,11 @@ struct ImpulseRules
 // The rules from the counts over the whole plane.
 ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& counts);
 
-// Counts rows [y0, y1) (reads the rows beside them).
-using ExtremeCountKernel = ExtremeCounts (*)(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1);
 
 // How far from its rows the marking of a band reads.
 constexpr std::int32_t kMarkReach = 12;
 
-// A marking kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
+// A counting and marking kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
 // wide: had once for a thread, not for every band.
 struct ImpulseScratch
 {
@@ -87,6 +85,10 @@ struct ImpulseScratch
     std::vector<std::uint8_t> bytes;
 };
 
+// Counts rows [y0, y1), at most the scratch's rows (reads the rows beside them).
+using ExtremeCountKernel = ExtremeCounts (*)(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
+                                             ImpulseScratch& scratch);
+
 // Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), at most the
 // scratch's rows, and no other byte; reads the rows within kMarkReach of them. The marks do not
 // depend on how the rows are split. Returns whether it marked any.
@@ -97,9 +99,9 @@ using ImpulseMarkKernel = bool (*)(const SamplePlane& plane, const ImpulseRules&
 ExtremeCountKernel ExtremeCountKernelFor(VectorKernel kernel);
 ImpulseMarkKernel ImpulseMarkKernelFor(VectorKernel kernel);
 
-ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
-ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
-ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t);
+ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
+ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
+ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
 bool MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
 bool MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
 bool MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);

@@ -65,24 +65,42 @@ void CountRow(const std::uint16_t* __restrict values, std::uint16_t extreme, con
     }
 }
 
-ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1)
+// Rows of bytes of the scratch standing for picture rows from `first` on, kPad bytes before
+// and after each, which nothing writes: they stay 0.
+class CByteRows
+{
+public:
+    static constexpr std::int32_t kPad = ImpulseScratch::kPad;
+
+    CByteRows(std::uint8_t* rows, std::int32_t first, std::int32_t width) : m_rows(rows), m_first(first), m_stride(width + 2 * kPad) {}
+    std::uint8_t* operator[](std::int32_t y) const { return m_rows + static_cast<std::ptrdiff_t>(y - m_first) * m_stride + kPad; }
+
+private:
+    std::uint8_t* m_rows;
+    std::int32_t m_first;
+    std::ptrdiff_t m_stride;
+};
+
+ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
+                                ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
-    const auto columnCount = static_cast<std::size_t>(std::max(w, 1));
-    const std::size_t stride = columnCount + 2;
     // For each extreme, three rows of flags (above, this one, below), each with a 0 at both
-    // ends, and the counts of each column as bytes, summed every 255 rows at most, so that the
-    // loop over a row adds bytes and never widens them. Both extremes a row at a time: the row's
-    // samples are read from memory once.
-    std::vector<std::uint8_t> flags(6 * stride, 0);
-    std::vector<std::uint8_t> columns(6 * columnCount, 0);
+    // ends (the scratch rows' padding, which nothing writes), and the counts of each column as
+    // bytes, summed every 255 rows at most, so that the loop over a row adds bytes and never
+    // widens them. Both extremes a row at a time: the row's samples are read from memory once.
+    const CByteRows scratchRows(scratch.bytes.data(), 0, w);
+    const auto column = [&](int k) { return scratchRows[6 + k]; };
+    static_assert(12 <= 2 * kMarkReach + 3, "the rows fit in an area");
+    for (int k = 0; k < 6; ++k)
+        std::fill(column(k), column(k) + w, std::uint8_t{0});
     constexpr std::int32_t kByteRows = 255;
     ExtremeCounts counts;
     std::uint8_t* rows[2][3];
     for (int e = 0; e < 2; ++e)
         for (int k = 0; k < 3; ++k)
-            rows[e][k] = flags.data() + 1 + static_cast<std::size_t>(3 * e + k) * stride;
+            rows[e][k] = scratchRows[3 * e + k];
     const auto flag = [&](std::int32_t y, int k) {
         for (int e = 0; e < 2; ++e) {
             if (y >= 0 && y < h)
@@ -97,36 +115,21 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
         flag(y + 1, 2);
         const std::uint16_t* values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
         for (int e = 0; e < 2; ++e) {
-            std::uint8_t* candidates = columns.data() + static_cast<std::size_t>(3 * e) * columnCount;
-            CountRow(values, static_cast<std::uint16_t>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates,
-                     candidates + w, candidates + 2 * w, w);
+            std::uint8_t* candidates = column(3 * e);
+            std::uint8_t* isolated = column(3 * e + 1);
+            std::uint8_t* inside = column(3 * e + 2);
+            CountRow(values, static_cast<std::uint16_t>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates, isolated,
+                     inside, w);
             if ((y - y0) % kByteRows == kByteRows - 1 || y + 1 == y1) {
                 FlushColumns(candidates, w, counts.candidates[e]);
-                FlushColumns(candidates + w, w, counts.isolated[e]);
-                FlushColumns(candidates + 2 * w, w, counts.inside[e]);
+                FlushColumns(isolated, w, counts.isolated[e]);
+                FlushColumns(inside, w, counts.inside[e]);
             }
             std::rotate(rows[e], rows[e] + 1, rows[e] + 3);
         }
     }
     return counts;
 }
-
-// Rows of bytes of the scratch standing for picture rows from `first` on, kPad bytes before
-// and after each, which nothing writes: they stay 0.
-class CByteRows
-{
-public:
-    static constexpr std::int32_t kPad = ImpulseScratch::kPad;
-
-    CByteRows(std::uint8_t* rows, std::int32_t first, std::int32_t width) : m_rows(rows), m_first(first), m_stride(width + 2 * kPad) {}
-    std::uint8_t* operator[](std::int32_t y) const { return m_rows + static_cast<std::ptrdiff_t>(y - m_first) * m_stride + kPad; }
-    void Swap(CByteRows& other) { std::swap(m_rows, other.m_rows); }
-
-private:
-    std::uint8_t* m_rows;
-    std::int32_t m_first;
-    std::ptrdiff_t m_stride;
-};
 
 // Adds a row of flags to a window's column sums, or takes it away: whole numbers below 256.
 void AddRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags, std::int32_t width)
@@ -142,12 +145,12 @@ void TakeRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags
 
 // The column sums of a window `reach` rows above and below a row, slid down a row at a time:
 // Start(y), then for each row from y on, Enter(row) before its sums are read and Leave(row)
-// after. Rows outside the picture count as empty.
+// after. Rows outside [first, end) count as empty.
 class CWindowColumns
 {
 public:
-    CWindowColumns(std::uint8_t* sums, const CByteRows& flags, std::int32_t width, std::int32_t height, std::int32_t reach)
-        : m_sums(sums), m_flags(flags), m_width(width), m_height(height), m_reach(reach)
+    CWindowColumns(std::uint8_t* sums, const CByteRows& flags, std::int32_t width, std::int32_t first, std::int32_t end, std::int32_t reach)
+        : m_sums(sums), m_flags(flags), m_width(width), m_first(first), m_end(end), m_reach(reach)
     {
     }
     const std::uint8_t* Sums() const { return m_sums; }
@@ -171,11 +174,11 @@ public:
     }
 
 private:
-    bool Inside(std::int32_t y) const { return y >= 0 && y < m_height; }
+    bool Inside(std::int32_t y) const { return y >= m_first && y < m_end; }
 
     std::uint8_t* m_sums;
     CByteRows m_flags;
-    std::int32_t m_width, m_height, m_reach;
+    std::int32_t m_width, m_first, m_end, m_reach;
 };
 
 // Rows [g0, g1) of `region`: the samples near the extreme whose 5x5 window holds at least
@@ -184,7 +187,7 @@ void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, st
                  std::uint8_t* column, const CByteRows& region)
 {
     const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(seed, 255));
-    CWindowColumns window(column, flags, width, height, kSeedReach);
+    CWindowColumns window(column, flags, width, 0, height, kSeedReach);
     window.Start(g0);
     for (std::int32_t y = g0; y < g1; ++y) {
         window.Enter(y);
@@ -209,8 +212,8 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32
                      const CByteRows& region)
 {
     const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
-    CWindowColumns nearWindow(sums[0], flags, width, height, kWholeReach);
-    CWindowColumns cleanWindow(sums[1], clean, width, height, kWholeReach);
+    CWindowColumns nearWindow(sums[0], flags, width, 0, height, kWholeReach);
+    CWindowColumns cleanWindow(sums[1], clean, width, 0, height, kWholeReach);
     nearWindow.Start(w0);
     cleanWindow.Start(w0);
     for (std::int32_t y = w0; y < w1; ++y) {
@@ -230,22 +233,21 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32
         nearWindow.Leave(y);
         cleanWindow.Leave(y);
     }
-    std::uint8_t* __restrict any = sums[0];
+    // How many of the windows placed on the rows around each sample's column hold it.
+    CWindowColumns cover(sums[0], inside, width, w0, w1, kWholeReach);
+    cover.Start(g0);
     for (std::int32_t y = g0; y < g1; ++y) {
-        std::fill(any, any + width, std::uint8_t{0});
-        for (std::int32_t sy = std::max(w0, y - kWholeReach); sy < std::min(w1, y + kWholeReach + 1); ++sy) {
-            const std::uint8_t* __restrict in = inside[sy];
-            for (std::int32_t x = 0; x < width; ++x)
-                any[x] = static_cast<std::uint8_t>(any[x] | in[x]);
-        }
+        cover.Enter(y);
+        const std::uint8_t* __restrict any = cover.Sums();
         const std::uint8_t* __restrict centre = flags[y];
         std::uint8_t* __restrict out = region[y];
         for (std::int32_t x = 0; x < width; ++x) {
             std::uint8_t covered = 0;
             for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
                 covered = static_cast<std::uint8_t>(covered | any[x + k]);
-            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & covered));
+            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(covered != 0)));
         }
+        cover.Leave(y);
     }
 }
 

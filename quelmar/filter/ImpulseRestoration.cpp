@@ -19,107 +19,81 @@ namespace {
 // The density of impulses from which most rows hold one whose 5x5 window is all impulses.
 constexpr double kHeavyEstimate = 0.7;
 
-// The colour channels of a picture as planes of 16-bit samples, one after the other.
-class CChannelPlanes
+// One colour channel of a picture at a time as a plane of 16-bit samples, with its noise map:
+// the channels are restored one after the other in the same memory.
+class CChannelPlane
 {
 public:
-    CChannelPlanes(const SampleView& image)
-        : m_image(image),
-          m_size(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height)),
-          m_channels(static_cast<std::size_t>(image.ColourChannels()))
+    explicit CChannelPlane(const SampleView& image)
+        : m_image(image), m_size(static_cast<std::size_t>(image.width) * static_cast<std::size_t>(image.height))
     {
     }
 
-    std::size_t Size() const { return m_size; }
-    std::size_t Channels() const { return m_channels; }
-
-    // Allocates every plane at once: nothing fails once the picture starts to change.
+    // Every sample is written before it is read: not cleared first. On huge pages where the
+    // system has them: a 12 MP plane otherwise costs thousands of page faults.
     bool Allocate()
     {
-        try {
-            // Every sample of these is written before it is read: not cleared first. On huge
-            // pages where the system has them: a 12 MP picture's planes otherwise cost tens of
-            // thousands of page faults.
-            for (std::size_t c = 0; c < m_channels; ++c) {
-                m_values.push_back(AllocateLargeArray<std::uint16_t>(m_size));
-                m_noisy.push_back(AllocateLargeArray<std::uint8_t>(m_size));
-                if (m_values.back() == nullptr || m_noisy.back() == nullptr)
-                    return false;
-            }
-        } catch (const std::bad_alloc&) {
-            return false;
-        }
-        return true;
+        m_values = AllocateLargeArray<std::uint16_t>(m_size);
+        m_noisy = AllocateLargeArray<std::uint8_t>(m_size);
+        return m_values != nullptr && m_noisy != nullptr;
     }
 
-    SamplePlane Plane(std::size_t c) const
-    {
-        return {m_values[c].get(), m_image.width, m_image.height, m_image.MaxSample()};
-    }
-    std::uint8_t* Noisy(std::size_t c) { return m_noisy[c].get(); }
+    SamplePlane Plane() const { return {m_values.get(), m_image.width, m_image.height, m_image.MaxSample()}; }
+    std::uint8_t* Noisy() { return m_noisy.get(); }
 
-    // Rows [y0, y1) of the picture's colour samples into the planes.
-    void Read(std::int32_t y0, std::int32_t y1)
+    // Channel c of rows [y0, y1) of the picture into the plane.
+    void Read(std::size_t c, std::int32_t y0, std::int32_t y1)
     {
         const auto w = static_cast<std::size_t>(m_image.width);
         const auto channels = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
             const std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            for (std::size_t c = 0; c < m_channels; ++c) {
-                std::uint16_t* values = m_values[c].get() + static_cast<std::size_t>(y) * w;
-                if (m_image.depth == 8)
-                    for (std::size_t x = 0; x < w; ++x)
-                        values[x] = row[x * channels + c];
-                else
-                    for (std::size_t x = 0; x < w; ++x)
-                        std::memcpy(&values[x], row + (x * channels + c) * 2, 2);
-            }
+            std::uint16_t* values = m_values.get() + static_cast<std::size_t>(y) * w;
+            if (m_image.depth == 8)
+                for (std::size_t x = 0; x < w; ++x)
+                    values[x] = row[x * channels + c];
+            else
+                for (std::size_t x = 0; x < w; ++x)
+                    std::memcpy(&values[x], row + (x * channels + c) * 2, 2);
         }
     }
 
-    // The channels `channels` of rows [y0, y1) into the picture, channel channels[k] from
-    // `bands` + k x `bandSize` (those rows of the plane's layout): every sample, the same where
-    // it is no impulse, so that the loops have no branch; a row's channels one after the other,
-    // while the row is in the cache.
-    void Write(const std::vector<std::size_t>& channels, std::int32_t y0, std::int32_t y1, const std::uint16_t* bands, std::size_t bandSize)
+    // Channel c of rows [y0, y1), from `band` (those rows of the plane's layout), into the
+    // picture: every sample, the same where it is no impulse, so that the loop has no branch.
+    void Write(std::size_t c, std::int32_t y0, std::int32_t y1, const std::uint16_t* band)
     {
         const auto w = static_cast<std::size_t>(m_image.width);
-        const auto stride = static_cast<std::size_t>(m_image.channels);
+        const auto channels = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
             std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            for (std::size_t k = 0; k < channels.size(); ++k) {
-                const std::size_t c = channels[k];
-                const std::uint16_t* restored = bands + k * bandSize + static_cast<std::size_t>(y - y0) * w;
-                if (m_image.depth == 8)
-                    for (std::size_t x = 0; x < w; ++x)
-                        row[x * stride + c] = static_cast<std::uint8_t>(restored[x]);
-                else
-                    for (std::size_t x = 0; x < w; ++x)
-                        std::memcpy(row + (x * stride + c) * 2, &restored[x], 2);
-            }
+            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * w;
+            if (m_image.depth == 8)
+                for (std::size_t x = 0; x < w; ++x)
+                    row[x * channels + c] = static_cast<std::uint8_t>(restored[x]);
+            else
+                for (std::size_t x = 0; x < w; ++x)
+                    std::memcpy(row + (x * channels + c) * 2, &restored[x], 2);
         }
     }
 
 private:
-
     const SampleView& m_image;
     std::size_t m_size;
-    std::size_t m_channels;
-    std::vector<LargeArray<std::uint16_t>> m_values;
-    std::vector<LargeArray<std::uint8_t>> m_noisy;
+    LargeArray<std::uint16_t> m_values;
+    LargeArray<std::uint8_t> m_noisy;
 };
 
 // A picture's rows in bands of `rows` rows, the last one perhaps shorter: the tasks of every
-// step, band after band of each channel.
+// step.
 struct RowBands
 {
     std::int32_t height;
     std::int32_t rows;
 
     std::size_t Count() const { return static_cast<std::size_t>((height + rows - 1) / rows); }
-    // The rows [first, end) of task `task`'s band.
-    std::int32_t First(std::size_t task) const { return static_cast<std::int32_t>(task % Count()) * rows; }
-    std::int32_t End(std::size_t task) const { return std::min(height, First(task) + rows); }
+    // The rows [first, end) of band b.
+    std::int32_t First(std::size_t b) const { return static_cast<std::int32_t>(b) * rows; }
+    std::int32_t End(std::size_t b) const { return std::min(height, First(b) + rows); }
 };
 
 // A working memory for each thread at work, each made from `args`, all had before the work
@@ -160,13 +134,17 @@ private:
     std::vector<Scratch> m_items;
 };
 
-// What a task restoring a band of rows works in: the kernel's scratch and the band's restored
-// samples of every channel with impulses, written into the picture together.
+// What a task works in: the detection's scratch and the restoration's, with the band's
+// restored samples.
 struct BandWork
 {
-    BandWork(std::int32_t width, std::size_t bandSize, std::size_t channels) : scratch(width), restored(bandSize * channels) {}
+    BandWork(std::int32_t width, std::int32_t rows)
+        : marking(width, rows), restoring(width), restored(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width))
+    {
+    }
 
-    RestorationScratch scratch;
+    ImpulseScratch marking;
+    RestorationScratch restoring;
     std::vector<std::uint16_t> restored;
 };
 
@@ -181,83 +159,50 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
 {
     if (!image.Valid() || work.rows < 1 || image.PixelCount() > 0xFFFFFFFFull)
         return false;
-    CChannelPlanes planes(image);
-    if (!planes.Allocate())
-        return false;
-    const ThreadUse& threads = work.threads;
-    const RowBands rowBands{image.height, work.rows};
-    const std::size_t bands = rowBands.Count();
-    threads.Run(bands, [&](std::size_t b) { planes.Read(rowBands.First(b), rowBands.End(b)); });
-
-    // Detection: the counts of each band of rows of each channel a task, the rules from their
-    // sums, then the marks of each band of each channel a task.
-    const std::size_t channels = planes.Channels();
-    std::vector<ExtremeCounts> counts(channels * bands);
-    std::vector<std::uint8_t> failed(channels * bands, 0);
-    const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
-    threads.Run(counts.size(), [&](std::size_t task) {
-        const SamplePlane plane = planes.Plane(task / bands);
-        try {
-            counts[task] = count(plane, ExtremeBoundsOf(plane), rowBands.First(task), rowBands.End(task));
-        } catch (const std::bad_alloc&) {
-            failed[task] = 1;
-        }
-    });
-    if (std::find(failed.begin(), failed.end(), 1) != failed.end())
-        return false;
-    std::vector<ImpulseRules> rules(channels);
-    for (std::size_t c = 0; c < channels; ++c) {
-        ExtremeCounts sum;
-        for (std::size_t b = 0; b < bands; ++b)
-            sum.Add(counts[c * bands + b]);
-        rules[c] = ImpulseRulesFor(planes.Plane(c), sum);
-    }
-    std::vector<std::uint8_t> marked(channels * bands, 0);
-    const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
-    const std::int32_t bandHeight = std::min(work.rows, image.height);
-    try {
-        CThreadScratch<ImpulseScratch> scratches(threads, image.width, bandHeight);
-        threads.Run(marked.size(), [&](std::size_t task) {
-            const std::size_t c = task / bands;
-            const std::int32_t y0 = rowBands.First(task);
-            const std::int32_t y1 = rowBands.End(task);
-            marked[task] = scratches.With([&](ImpulseScratch& scratch) { return mark(planes.Plane(c), rules[c], y0, y1, planes.Noisy(c), scratch); });
-        });
-    } catch (const std::bad_alloc&) {
-        return false;
-    }
-
-    // Estimate and refinement, each band of rows a task: its channels with impulses, then all
-    // of them into the picture.
-    std::vector<std::size_t> busy;
-    for (std::size_t c = 0; c < channels; ++c) {
-        if (std::any_of(marked.begin() + static_cast<std::ptrdiff_t>(c * bands), marked.begin() + static_cast<std::ptrdiff_t>((c + 1) * bands),
-                        [](std::uint8_t any) { return any != 0; }))
-            busy.push_back(c);
-    }
-    if (busy.empty())
-        return true;
     // All the working memory first: once the first band is written into the picture, nothing
     // can fail.
-    const std::size_t bandSize = static_cast<std::size_t>(bandHeight) * static_cast<std::size_t>(image.width);
+    CChannelPlane channel(image);
+    if (!channel.Allocate())
+        return false;
+    const ThreadUse& threads = work.threads;
+    const std::int32_t bandHeight = std::min(work.rows, image.height);
     std::optional<CThreadScratch<BandWork>> works;
     try {
-        works.emplace(threads, image.width, bandSize, busy.size());
+        works.emplace(threads, image.width, bandHeight);
     } catch (const std::bad_alloc&) {
         return false;
     }
+    const RowBands rowBands{image.height, work.rows};
+    const std::size_t bands = rowBands.Count();
+    std::vector<ExtremeCounts> counts(bands);
+    std::vector<std::uint8_t> marked(bands);
+    const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
+    const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
-    threads.Run(bands, [&](std::size_t b) {
-        const std::int32_t y0 = rowBands.First(b);
-        const std::int32_t y1 = rowBands.End(b);
-        works->With([&](BandWork& band) {
-            for (std::size_t k = 0; k < busy.size(); ++k) {
-                const std::size_t c = busy[k];
-                restore(planes.Plane(c), planes.Noisy(c), y0, y1, rules[c].density[0] + rules[c].density[1] >= kHeavyEstimate, band.scratch,
-                        band.restored.data() + k * bandSize);
-            }
-            planes.Write(busy, y0, y1, band.restored.data(), bandSize);
+    const SamplePlane plane = channel.Plane();
+    for (std::size_t c = 0; c < static_cast<std::size_t>(image.ColourChannels()); ++c) {
+        // Each step a band of rows a task: the channel's samples; the counts, and the rules
+        // from their sums; the marks; the restored samples, into the picture.
+        threads.Run(bands, [&](std::size_t b) { channel.Read(c, rowBands.First(b), rowBands.End(b)); });
+        threads.Run(bands, [&](std::size_t b) {
+            works->With([&](BandWork& band) { counts[b] = count(plane, ExtremeBoundsOf(plane), rowBands.First(b), rowBands.End(b), band.marking); });
         });
-    });
+        ExtremeCounts sum;
+        for (const ExtremeCounts& band : counts)
+            sum.Add(band);
+        const ImpulseRules rules = ImpulseRulesFor(plane, sum);
+        threads.Run(bands, [&](std::size_t b) {
+            works->With([&](BandWork& band) { marked[b] = mark(plane, rules, rowBands.First(b), rowBands.End(b), channel.Noisy(), band.marking); });
+        });
+        if (std::find(marked.begin(), marked.end(), 1) == marked.end())
+            continue;
+        const bool heavy = rules.density[0] + rules.density[1] >= kHeavyEstimate;
+        threads.Run(bands, [&](std::size_t b) {
+            works->With([&](BandWork& band) {
+                restore(plane, channel.Noisy(), rowBands.First(b), rowBands.End(b), heavy, band.restoring, band.restored.data());
+                channel.Write(c, rowBands.First(b), rowBands.End(b), band.restored.data());
+            });
+        });
+    }
     return true;
 }

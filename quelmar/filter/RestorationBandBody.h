@@ -204,6 +204,25 @@ inline WindowSums SquareSums(const float* const* clean, const float* const* coun
     return sums;
 }
 
+// fn(x) for every x in [0, width) with row[x] < 0 (no estimate yet), sought a block at a time:
+// a block's test is one vector, and most blocks hold none.
+template <class Fn>
+void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
+{
+    constexpr std::ptrdiff_t kBlock = 16;
+    for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kBlock) {
+        bool any = x0 + kBlock > width;
+        if (!any)
+            for (std::ptrdiff_t x = x0; x < x0 + kBlock; ++x)
+                any |= row[x] < 0;
+        if (!any)
+            continue;
+        for (std::ptrdiff_t x = x0; x < std::min(width, x0 + kBlock); ++x)
+            if (row[x] < 0)
+                fn(x);
+    }
+}
+
 // The mean, or -1 for none; both computed, so that a loop of them has no branch.
 inline float MeanOrNone(float sum, float count)
 {
@@ -268,26 +287,12 @@ std::int32_t EstimateRow(const float* const* clean, const float* const* count, c
         return 0;
     std::int32_t far = 0;
     if (open <= width / kFewOpen) {
-        // Sought a block at a time: a block's test is one vector.
-        constexpr std::ptrdiff_t kBlock = 16;
-        for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kBlock) {
-            bool any = false;
-            if (x0 + kBlock <= width)
-                for (std::ptrdiff_t x = x0; x < x0 + kBlock; ++x)
-                    any |= out[x] < 0;
-            else
-                any = true;
-            if (!any)
-                continue;
-            for (std::ptrdiff_t x = x0; x < std::min(width, x0 + kBlock); ++x) {
-                if (out[x] >= 0)
-                    continue;
-                const WindowSums five = SquareSums(clean, count, x, 2);
-                const WindowSums taken = five.count > 0 ? five : SquareSums(clean, count, x, 3);
-                out[x] = MeanOrNone(taken.sum, taken.count);
-                far += taken.count == 0;
-            }
-        }
+        ForEachOpen(out, width, [&](std::ptrdiff_t x) {
+            const WindowSums five = SquareSums(clean, count, x, 2);
+            const WindowSums taken = five.count > 0 ? five : SquareSums(clean, count, x, 3);
+            out[x] = MeanOrNone(taken.sum, taken.count);
+            far += taken.count == 0;
+        });
         return far;
     }
     ColumnSums5(clean, sum3, sum5, width);
@@ -379,10 +384,7 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         }
         float* row = estimates[r];
         if (EstimateRow<kSeven>(cleanRows, countRows, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0) {
-            for (std::ptrdiff_t x = 0; x < w; ++x) {
-                if (row[x] < 0)
-                    row[x] = FarMean(plane, noisy, x, r);
-            }
+            ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean(plane, noisy, x, r); });
         }
         for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
             row[-k] = row[0];
