@@ -16,12 +16,14 @@ struct RestorationScratch
     // Throws std::bad_alloc.
     explicit RestorationScratch(std::int32_t width);
 
-    // Rows of floats: two rings of seven and one of five, a row of zeros, six rows of column
-    // sums, one refined.
-    static constexpr std::int32_t kRows = 27;
+    // Rows of words (a ring of seven, a row of zeros, three of column sums) and of estimates (a
+    // ring of five), each with kPad columns before and after.
+    static constexpr std::int32_t kWordRows = 11;
+    static constexpr std::int32_t kEstimateRows = 5;
     static constexpr std::int32_t kPad = 3;
 
-    std::vector<float> rows;            // rows of floats, each with two columns before and after
+    std::vector<std::int32_t> words;
+    std::vector<float> estimates;
     std::vector<std::int32_t> impulse;  // a row of marks
 };
 

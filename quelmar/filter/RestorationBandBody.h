@@ -72,9 +72,13 @@ struct CubicRule
     // How far it reads from the sample it refines.
     static constexpr std::ptrdiff_t kReach = 2;
     float scale;  // to 255ths
+    float top;    // the largest sample
 
-    // rows[0..4]: the rows from two above to two below, each readable kReach beyond [0, width).
-    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width) const
+    // The row's samples into `target`: the impulses (`impulse` set) refined and rounded, the
+    // others as they are (`original`). rows[0..4]: the estimates of the rows from two above to
+    // two below, each readable kReach beyond [0, width).
+    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, const std::uint16_t* __restrict original,
+             std::uint16_t* __restrict target, std::ptrdiff_t width) const
     {
         const float* __restrict up2 = rows[0];
         const float* __restrict up = rows[1];
@@ -87,7 +91,8 @@ struct CubicRule
             const float along = Cubic(up[x], down[x], up2[x], down2[x]);
             const float alongSpread = Spread(up[x], down[x]);
             const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
-            out[x] = impulse[x] != 0 ? estimate : cur[x];
+            const float rounded = std::min(std::max(std::nearbyint(estimate), 0.0f), top);
+            target[x] = impulse[x] != 0 ? static_cast<std::uint16_t>(rounded) : original[x];
         }
     }
 
@@ -98,110 +103,112 @@ struct CubicRule
     float Spread(float a1, float b1) const { return std::fabs(a1 - b1) * scale + kEdgeSoftness; }
 };
 
-// Rows of floats in the scratch, each with kPad columns before and after it.
+// A noise-free sample and its count in one word: the sample times 64, plus 1. Sums of up to 49
+// of them (a 7x7 window) keep the count in the low six bits and, at 16 bits a sample, stay
+// below 2^31; one sum gives both the window's total and its count.
+constexpr int kCountBits = 6;
+constexpr std::int32_t kCountMask = (1 << kCountBits) - 1;
+static_assert(49 <= kCountMask && (std::int64_t{49} * 0xFFFF << kCountBits) + 49 < (std::int64_t{1} << 31));
+
+// Rows of the scratch, each with kPad columns before and after it.
+template <class T>
 class CScratchRows
 {
 public:
     static constexpr std::ptrdiff_t kPad = RestorationScratch::kPad;
 
-    CScratchRows(float* first, std::ptrdiff_t width) : m_first(first), m_stride(width + 2 * kPad) {}
-    float* Row(std::ptrdiff_t k) const { return m_first + k * m_stride + kPad; }
+    CScratchRows(T* first, std::ptrdiff_t width) : m_first(first), m_stride(width + 2 * kPad) {}
+    T* Row(std::ptrdiff_t k) const { return m_first + k * m_stride + kPad; }
 
 private:
-    float* m_first;
+    T* m_first;
     std::ptrdiff_t m_stride;
 };
 
 // `count` rows of the scratch from `first` on, for picture rows y (y >= 0) in turn.
+template <class T>
 class CRowRing
 {
 public:
-    CRowRing(const CScratchRows& rows, std::ptrdiff_t first, std::ptrdiff_t count) : m_rows(rows), m_first(first), m_count(count) {}
-    float* operator[](std::ptrdiff_t y) const { return m_rows.Row(m_first + y % m_count); }
+    CRowRing(const CScratchRows<T>& rows, std::ptrdiff_t first, std::ptrdiff_t count) : m_rows(rows), m_first(first), m_count(count) {}
+    T* operator[](std::ptrdiff_t y) const { return m_rows.Row(m_first + y % m_count); }
 
 private:
-    CScratchRows m_rows;
+    CScratchRows<T> m_rows;
     std::ptrdiff_t m_first;
     std::ptrdiff_t m_count;
 };
 
-// The sums of the middle three and five of seven rows, three columns beyond the row at each end.
-void ColumnSums(const float* const* rows, float* __restrict sum3, float* __restrict sum5, std::ptrdiff_t width)
+// Column sums of seven rows of words, three columns beyond the row at each end: of the middle
+// three and five together; of the middle three; of the middle five or all seven from the sums
+// of the rows between.
+void ColumnSums35(const std::int32_t* const* rows, std::int32_t* __restrict sum3, std::int32_t* __restrict sum5, std::ptrdiff_t width)
 {
-    const float* __restrict r1 = rows[1];
-    const float* __restrict r2 = rows[2];
-    const float* __restrict r3 = rows[3];
-    const float* __restrict r4 = rows[4];
-    const float* __restrict r5 = rows[5];
+    const std::int32_t* __restrict r1 = rows[1];
+    const std::int32_t* __restrict r2 = rows[2];
+    const std::int32_t* __restrict r3 = rows[3];
+    const std::int32_t* __restrict r4 = rows[4];
+    const std::int32_t* __restrict r5 = rows[5];
     for (std::ptrdiff_t x = -3; x < width + 3; ++x) {
-        const float three = (r2[x] + r3[x]) + r4[x];
+        const std::int32_t three = r2[x] + r3[x] + r4[x];
         sum3[x] = three;
-        sum5[x] = (three + r1[x]) + r5[x];
+        sum5[x] = three + r1[x] + r5[x];
     }
 }
-
-// The sums of the middle three of seven rows, three columns beyond the row at each end.
-void ColumnSums3(const float* const* rows, float* __restrict sum3, std::ptrdiff_t width)
+void ColumnSums3(const std::int32_t* const* rows, std::int32_t* __restrict sum3, std::ptrdiff_t width)
 {
-    const float* __restrict r2 = rows[2];
-    const float* __restrict r3 = rows[3];
-    const float* __restrict r4 = rows[4];
+    const std::int32_t* __restrict r2 = rows[2];
+    const std::int32_t* __restrict r3 = rows[3];
+    const std::int32_t* __restrict r4 = rows[4];
     for (std::ptrdiff_t x = -3; x < width + 3; ++x)
-        sum3[x] = (r2[x] + r3[x]) + r4[x];
+        sum3[x] = r2[x] + r3[x] + r4[x];
 }
-
-// The sums of the middle five, from those of the middle three.
-void ColumnSums5(const float* const* rows, const float* __restrict sum3, float* __restrict sum5, std::ptrdiff_t width)
+void ColumnSumsAround(const std::int32_t* __restrict above, const std::int32_t* __restrict inner, const std::int32_t* __restrict below,
+                      std::int32_t* __restrict sums, std::ptrdiff_t width)
 {
-    const float* __restrict r1 = rows[1];
-    const float* __restrict r5 = rows[5];
     for (std::ptrdiff_t x = -3; x < width + 3; ++x)
-        sum5[x] = (sum3[x] + r1[x]) + r5[x];
+        sums[x] = inner[x] + above[x] + below[x];
 }
 
-// The sums of all seven, from those of the middle five.
-void ColumnSums7(const float* const* rows, const float* __restrict sum5, float* __restrict sum7, std::ptrdiff_t width)
+// The sum of a row of column sums over the 3, 5 or 7 columns around x.
+inline std::int32_t ThreeSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
 {
-    const float* __restrict r0 = rows[0];
-    const float* __restrict r6 = rows[6];
-    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
-        sum7[x] = (sum5[x] + r0[x]) + r6[x];
+    return sums[x - 1] + sums[x] + sums[x + 1];
+}
+inline std::int32_t FiveSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
+{
+    return sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2];
+}
+inline std::int32_t SevenSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
+{
+    return sums[x - 3] + sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2] + sums[x + 3];
 }
 
-// The sum of a row of column sums over the seven columns around x.
-inline float SevenSum(const float* __restrict sums, std::ptrdiff_t x)
+// A window's sum of words, in the window `reach` around x of the middle rows of seven, one by
+// one: for the few samples whose smaller windows hold none.
+inline std::int32_t SquareSum(const std::int32_t* const* rows, std::ptrdiff_t x, std::ptrdiff_t reach)
 {
-    return (((((sums[x - 3] + sums[x - 2]) + sums[x - 1]) + sums[x]) + sums[x + 1]) + sums[x + 2]) + sums[x + 3];
-}
-
-// The noise-free samples' sum and count in the 3x3 window around x, or in the 5x5 where the
-// 3x3 holds none, from the column sums of three and five rows.
-struct WindowSums
-{
-    float sum;
-    float count;
-};
-inline WindowSums InnerWindow(const float* __restrict sum3, const float* __restrict count3, const float* __restrict sum5,
-                              const float* __restrict count5, std::ptrdiff_t x)
-{
-    const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
-    const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-    const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
-    const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
-    return {nearCount > 0 ? nearSum : midSum, nearCount > 0 ? nearCount : midCount};
-}
-
-// The noise-free samples' sum and count in the window `reach` around x of the middle rows of
-// seven, one by one: for the few samples whose smaller windows hold none.
-inline WindowSums SquareSums(const float* const* clean, const float* const* count, std::ptrdiff_t x, std::ptrdiff_t reach)
-{
-    WindowSums sums{0, 0};
+    std::int32_t sum = 0;
     for (std::ptrdiff_t k = 3 - reach; k <= 3 + reach; ++k)
-        for (std::ptrdiff_t sx = x - reach; sx <= x + reach; ++sx) {
-            sums.sum += clean[k][sx];
-            sums.count += count[k][sx];
-        }
-    return sums;
+        for (std::ptrdiff_t sx = x - reach; sx <= x + reach; ++sx)
+            sum += rows[k][sx];
+    return sum;
+}
+
+// Whether a window's sum of words counts any noise-free sample.
+inline bool Holds(std::int32_t sum)
+{
+    return (sum & kCountMask) != 0;
+}
+
+// The mean of a window's noise-free samples from its sum of words, or -1 for none; both
+// computed, so that a loop of them has no branch. The sample sum and the count are whole
+// numbers below 2^24, exact as floats.
+inline float MeanOrNone(std::int32_t sum)
+{
+    const auto count = static_cast<float>(sum & kCountMask);
+    const float mean = static_cast<float>(sum >> kCountBits) / std::max(count, 1.0f);
+    return count > 0 ? mean : -1.0f;
 }
 
 // fn(x) for every x in [0, width) with row[x] < 0 (no estimate yet), sought a block at a time:
@@ -223,97 +230,78 @@ void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
     }
 }
 
-// The mean, or -1 for none; both computed, so that a loop of them has no branch.
-inline float MeanOrNone(float sum, float count)
-{
-    const float mean = sum / std::max(count, 1.0f);
-    return count > 0 ? mean : -1.0f;
-}
-
-// The first estimate of the impulses of one row from the noise-free samples of the seven rows
-// around it (clean: each sample times 1 where it is noise-free, else 0; count: the 1s): the
-// mean of those in the 3x3 window, else in the 5x5, else in the 7x7, else -1. Returns how many
-// are -1. The 7x7 sums are made for every row under heavy noise (kSeven), where most rows need
-// them somewhere, else only for a row that does; the estimates are the same. The sums are of
-// whole numbers below 2^24: exact in any order.
+// The first estimate of the impulses of one row from the words of the seven rows around it: the
+// mean of the noise-free samples in the 3x3 window, else in the 5x5, else in the 7x7, else -1.
+// Returns how many are -1. The 5x5 and 7x7 sums are made for every row under heavy noise
+// (kSeven), where most rows need them somewhere; else the row's 3x3 windows first, then the
+// wider ones one by one where few impulses need them, or for the whole row. The estimates are
+// the same either way.
 template <bool kSeven>
-std::int32_t EstimateRow(const float* const* clean, const float* const* count, const std::uint16_t* __restrict values,
-                         const std::uint8_t* __restrict noisy, float* const* sums, std::int32_t* __restrict impulse,
-                         float* __restrict out, std::ptrdiff_t width)
+std::int32_t EstimateRow(const std::int32_t* const* words, const std::uint16_t* __restrict values, const std::uint8_t* __restrict noisy,
+                         std::int32_t* const* sums, std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width)
 {
-    float* __restrict sum3 = sums[0];
-    float* __restrict count3 = sums[1];
-    float* __restrict sum5 = sums[2];
-    float* __restrict count5 = sums[3];
-    // The column sums, three columns beyond the row at each end (0 outside the picture).
-    if constexpr (kSeven) {
-        ColumnSums(clean, sum3, sum5, width);
-        ColumnSums(count, count3, count5, width);
-    } else {
-        ColumnSums3(clean, sum3, width);
-        ColumnSums3(count, count3, width);
-    }
-    // The row's samples and marks at the width of a float first: the loop below is then all of
+    std::int32_t* __restrict sum3 = sums[0];
+    std::int32_t* __restrict sum5 = sums[1];
+    std::int32_t* __restrict sum7 = sums[2];
+    // The row's samples and marks at the width of a word first: the loops below are then all of
     // one width, which the compiler vectorises.
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         out[x] = static_cast<float>(values[x]);
         impulse[x] = noisy[x];
     }
-    float* __restrict sum7 = sums[4];
-    float* __restrict count7 = sums[5];
     if constexpr (kSeven) {
-        ColumnSums7(clean, sum5, sum7, width);
-        ColumnSums7(count, count5, count7, width);
+        ColumnSums35(words, sum3, sum5, width);
+        ColumnSumsAround(words[0], sum5, words[6], sum7, width);
         std::int32_t far = 0;
         for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const WindowSums inner = InnerWindow(sum3, count3, sum5, count5, x);
-            const float sum = inner.count > 0 ? inner.sum : SevenSum(sum7, x);
-            const float taken = inner.count > 0 ? inner.count : SevenSum(count7, x);
-            out[x] = impulse[x] != 0 ? MeanOrNone(sum, taken) : out[x];
-            far += impulse[x] != 0 && taken == 0;
+            const std::int32_t near = ThreeSum(sum3, x);
+            const std::int32_t mid = FiveSum(sum5, x);
+            const std::int32_t inner = Holds(near) ? near : mid;
+            const std::int32_t taken = Holds(inner) ? inner : SevenSum(sum7, x);
+            const float mean = MeanOrNone(taken);
+            out[x] = impulse[x] != 0 ? mean : out[x];
+            far += (impulse[x] != 0) & !Holds(taken);
         }
         return far;
     }
-    // Lighter noise: the 3x3 windows for the whole row; the wider ones for the impulses whose
-    // 3x3 holds nothing, one by one where they are few, else for the whole row.
+    ColumnSums3(words, sum3, width);
     std::int32_t open = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float nearSum = (sum3[x - 1] + sum3[x]) + sum3[x + 1];
-        const float nearCount = (count3[x - 1] + count3[x]) + count3[x + 1];
-        out[x] = impulse[x] != 0 ? MeanOrNone(nearSum, nearCount) : out[x];
-        open += impulse[x] != 0 && nearCount == 0;
+        const std::int32_t near = ThreeSum(sum3, x);
+        const float mean = MeanOrNone(near);
+        out[x] = impulse[x] != 0 ? mean : out[x];
+        open += (impulse[x] != 0) & !Holds(near);
     }
     if (open == 0)
         return 0;
     std::int32_t far = 0;
     if (open <= width / kFewOpen) {
         ForEachOpen(out, width, [&](std::ptrdiff_t x) {
-            const WindowSums five = SquareSums(clean, count, x, 2);
-            const WindowSums taken = five.count > 0 ? five : SquareSums(clean, count, x, 3);
-            out[x] = MeanOrNone(taken.sum, taken.count);
-            far += taken.count == 0;
+            const std::int32_t five = SquareSum(words, x, 2);
+            const std::int32_t taken = Holds(five) ? five : SquareSum(words, x, 3);
+            out[x] = MeanOrNone(taken);
+            far += !Holds(taken);
         });
         return far;
     }
-    ColumnSums5(clean, sum3, sum5, width);
-    ColumnSums5(count, count3, count5, width);
+    ColumnSumsAround(words[1], sum3, words[5], sum5, width);
     std::int32_t wider = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float midSum = (((sum5[x - 2] + sum5[x - 1]) + sum5[x]) + sum5[x + 1]) + sum5[x + 2];
-        const float midCount = (((count5[x - 2] + count5[x - 1]) + count5[x]) + count5[x + 1]) + count5[x + 2];
+        const std::int32_t mid = FiveSum(sum5, x);
+        const float mean = MeanOrNone(mid);
         const bool still = out[x] < 0;
-        out[x] = still ? MeanOrNone(midSum, midCount) : out[x];
-        wider += still && midCount == 0;
+        out[x] = still ? mean : out[x];
+        wider += still & !Holds(mid);
     }
     if (wider == 0)
         return 0;
-    ColumnSums7(clean, sum5, sum7, width);
-    ColumnSums7(count, count5, count7, width);
+    ColumnSumsAround(words[0], sum5, words[6], sum7, width);
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float taken = SevenSum(count7, x);
+        const std::int32_t seven = SevenSum(sum7, x);
+        const float mean = MeanOrNone(seven);
         const bool still = out[x] < 0;
-        out[x] = still ? MeanOrNone(SevenSum(sum7, x), taken) : out[x];
-        far += still && taken == 0;
+        out[x] = still ? mean : out[x];
+        far += still & !Holds(seven);
     }
     return far;
 }
@@ -325,67 +313,50 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
     constexpr std::ptrdiff_t kReach = CubicRule::kReach;
-    // The noise-free samples and their count, rows r - 3 to r + 3 around the estimated row r;
-    // the estimates, rows y - 2 to y + 2 around the refined row y; a row of zeros, the six rows
-    // of column sums and the refined row. Their padding stays 0 except the estimates'.
+    // The words of rows r - 3 to r + 3 around the estimated row r, a row of zeros and three rows
+    // of column sums; the estimates, rows y - 2 to y + 2 around the refined row y. The words'
+    // padding stays 0; the estimates' is the row's first and last estimate.
     constexpr std::ptrdiff_t kWindow = 7;
     constexpr std::ptrdiff_t kHalf = kWindow / 2;
-    const CScratchRows scratchRows(scratch.rows.data(), w);
-    const CRowRing clean(scratchRows, 0, kWindow);
-    const CRowRing count(scratchRows, kWindow, kWindow);
-    const CRowRing estimates(scratchRows, 2 * kWindow, 5);
-    const float* zero = scratchRows.Row(2 * kWindow + 5);
-    float* sums[6];
-    for (int k = 0; k < 6; ++k)
-        sums[k] = scratchRows.Row(2 * kWindow + 6 + k);
-    float* refined = scratchRows.Row(2 * kWindow + 12);
-    static_assert(2 * kWindow + 13 == RestorationScratch::kRows);
+    const CScratchRows<std::int32_t> wordRows(scratch.words.data(), w);
+    const CRowRing<std::int32_t> words(wordRows, 0, kWindow);
+    const std::int32_t* zero = wordRows.Row(kWindow);
+    std::int32_t* sums[3];
+    for (int k = 0; k < 3; ++k)
+        sums[k] = wordRows.Row(kWindow + 1 + k);
+    static_assert(kWindow + 4 == RestorationScratch::kWordRows);
+    const CRowRing<float> estimates(CScratchRows<float>(scratch.estimates.data(), w), 0, RestorationScratch::kEstimateRows);
+    static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
     std::int32_t* impulse = scratch.impulse.data();
-    const auto takeClean = [&](std::ptrdiff_t r) {
+    const auto takeWords = [&](std::ptrdiff_t r) {
         const std::uint16_t* __restrict values = plane.values + r * w;
         const std::uint8_t* __restrict marks = noisy + r * w;
-        float* __restrict c = clean[r];
-        float* __restrict n = count[r];
-        for (std::ptrdiff_t x = 0; x < w; ++x) {
-            const float free = static_cast<float>(1 - marks[x]);
-            c[x] = free * static_cast<float>(values[x]);
-            n[x] = free;
-        }
+        std::int32_t* __restrict row = words[r];
+        for (std::ptrdiff_t x = 0; x < w; ++x)
+            row[x] = ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1) * (1 - marks[x]);
     };
-    const CubicRule cubic{255.0f / static_cast<float>(plane.top)};
-    const auto top = static_cast<float>(plane.top);
+    const CubicRule cubic{255.0f / static_cast<float>(plane.top), static_cast<float>(plane.top)};
     const auto refine = [&](std::ptrdiff_t y) {
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
-        cubic.Row(rows, noisy + y * w, refined, w);
-        const std::uint16_t* __restrict original = plane.values + y * w;
-        const std::uint8_t* __restrict marks = noisy + y * w;
-        std::uint16_t* __restrict target = out + (y - y0) * w;
-        for (std::ptrdiff_t x = 0; x < w; ++x) {
-            const float rounded = std::min(std::max(std::nearbyint(refined[x]), 0.0f), top);
-            target[x] = marks[x] ? static_cast<std::uint16_t>(rounded) : original[x];
-        }
+        cubic.Row(rows, noisy + y * w, plane.values + y * w, out + (y - y0) * w, w);
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
     for (std::ptrdiff_t r = std::max<std::ptrdiff_t>(0, first - kHalf); r < std::min(h, first + kHalf); ++r)
-        takeClean(r);
+        takeWords(r);
     for (std::ptrdiff_t r = first; r < last; ++r) {
         if (r + kHalf < h)
-            takeClean(r + kHalf);
-        const float* cleanRows[kWindow];
-        const float* countRows[kWindow];
+            takeWords(r + kHalf);
+        const std::int32_t* window[kWindow];
         for (std::ptrdiff_t k = 0; k < kWindow; ++k) {
             const std::ptrdiff_t sy = r - kHalf + k;
-            const bool inside = sy >= 0 && sy < h;
-            cleanRows[k] = inside ? clean[sy] : zero;
-            countRows[k] = inside ? count[sy] : zero;
+            window[k] = sy >= 0 && sy < h ? words[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow<kSeven>(cleanRows, countRows, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0) {
+        if (EstimateRow<kSeven>(window, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0)
             ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean(plane, noisy, x, r); });
-        }
         for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
             row[-k] = row[0];
             row[w - 1 + k] = row[w - 1];
