@@ -6,18 +6,100 @@
 
 #include <algorithm>
 #include <atomic>
+#include <bit>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 namespace {
 
 // The density of impulses from which most rows hold one whose 5x5 window is all impulses.
 constexpr double kHeavyEstimate = 0.7;
+
+// The unsigned type of `bytes` bytes.
+template <std::size_t bytes>
+using UnsignedOf = std::conditional_t<bytes == 1, std::uint8_t,
+                                      std::conditional_t<bytes == 2, std::uint16_t, std::conditional_t<bytes == 4, std::uint32_t, std::uint64_t>>>;
+
+// One channel of a row of pixels of `pixel` samples each, to 16-bit samples and back. Where a
+// pixel is 1, 2 or 4 samples on a little-endian machine, each pixel is read and written as one
+// word, shifted and masked: straight loops, which the compiler vectorises. Else sample by sample.
+template <class Sample>
+class CChannelRow
+{
+public:
+    static void Read(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, std::uint16_t* values, std::size_t width)
+    {
+        if (!WholePixels(pixel)) {
+            for (std::size_t x = 0; x < width; ++x) {
+                Sample sample;
+                std::memcpy(&sample, pixels + (x * pixel + c) * sizeof(Sample), sizeof(Sample));
+                values[x] = sample;
+            }
+            return;
+        }
+        ForWord(pixel, [&](auto word) { ReadWords<decltype(word)>(pixels, c, values, width); });
+    }
+
+    static void Write(const std::uint16_t* restored, std::size_t pixel, std::size_t c, std::uint8_t* pixels, std::size_t width)
+    {
+        if (!WholePixels(pixel)) {
+            for (std::size_t x = 0; x < width; ++x) {
+                const auto sample = static_cast<Sample>(restored[x]);
+                std::memcpy(pixels + (x * pixel + c) * sizeof(Sample), &sample, sizeof(Sample));
+            }
+            return;
+        }
+        ForWord(pixel, [&](auto word) { WriteWords<decltype(word)>(restored, c, pixels, width); });
+    }
+
+private:
+    static bool WholePixels(std::size_t pixel)
+    {
+        return std::endian::native == std::endian::little && (pixel == 1 || pixel == 2 || pixel == 4);
+    }
+
+    // task(Word{}) with the word of a whole pixel.
+    template <class Task>
+    static void ForWord(std::size_t pixel, const Task& task)
+    {
+        if (pixel == 1)
+            task(UnsignedOf<sizeof(Sample)>{});
+        else if (pixel == 2)
+            task(UnsignedOf<2 * sizeof(Sample)>{});
+        else
+            task(UnsignedOf<4 * sizeof(Sample)>{});
+    }
+
+    template <class Word>
+    static void ReadWords(const std::uint8_t* __restrict pixels, std::size_t c, std::uint16_t* __restrict values, std::size_t width)
+    {
+        const auto shift = static_cast<unsigned>(8 * sizeof(Sample) * c);
+        for (std::size_t x = 0; x < width; ++x) {
+            Word word;
+            std::memcpy(&word, pixels + x * sizeof(Word), sizeof(Word));
+            values[x] = static_cast<Sample>(word >> shift);
+        }
+    }
+
+    template <class Word>
+    static void WriteWords(const std::uint16_t* __restrict restored, std::size_t c, std::uint8_t* __restrict pixels, std::size_t width)
+    {
+        const auto shift = static_cast<unsigned>(8 * sizeof(Sample) * c);
+        const auto keep = static_cast<Word>(~(Word{static_cast<Sample>(~Sample{0})} << shift));
+        for (std::size_t x = 0; x < width; ++x) {
+            Word word;
+            std::memcpy(&word, pixels + x * sizeof(Word), sizeof(Word));
+            word = static_cast<Word>((word & keep) | static_cast<Word>(Word{static_cast<Sample>(restored[x])} << shift));
+            std::memcpy(pixels + x * sizeof(Word), &word, sizeof(Word));
+        }
+    }
+};
 
 // One colour channel of a picture at a time as a plane of 16-bit samples, with its noise map:
 // the channels are restored one after the other in the same memory.
@@ -44,17 +126,13 @@ public:
     // Channel c of rows [y0, y1) of the picture into the plane.
     void Read(std::size_t c, std::int32_t y0, std::int32_t y1)
     {
-        const auto w = static_cast<std::size_t>(m_image.width);
-        const auto channels = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
-            const std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            std::uint16_t* values = m_values.get() + static_cast<std::size_t>(y) * w;
+            const std::uint8_t* pixels = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
+            std::uint16_t* values = m_values.get() + static_cast<std::size_t>(y) * Width();
             if (m_image.depth == 8)
-                for (std::size_t x = 0; x < w; ++x)
-                    values[x] = row[x * channels + c];
+                CChannelRow<std::uint8_t>::Read(pixels, Pixel(), c, values, Width());
             else
-                for (std::size_t x = 0; x < w; ++x)
-                    std::memcpy(&values[x], row + (x * channels + c) * 2, 2);
+                CChannelRow<std::uint16_t>::Read(pixels, Pixel(), c, values, Width());
         }
     }
 
@@ -62,21 +140,20 @@ public:
     // picture: every sample, the same where it is no impulse, so that the loop has no branch.
     void Write(std::size_t c, std::int32_t y0, std::int32_t y1, const std::uint16_t* band)
     {
-        const auto w = static_cast<std::size_t>(m_image.width);
-        const auto channels = static_cast<std::size_t>(m_image.channels);
         for (std::int32_t y = y0; y < y1; ++y) {
-            std::uint8_t* row = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * w;
+            std::uint8_t* pixels = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
+            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * Width();
             if (m_image.depth == 8)
-                for (std::size_t x = 0; x < w; ++x)
-                    row[x * channels + c] = static_cast<std::uint8_t>(restored[x]);
+                CChannelRow<std::uint8_t>::Write(restored, Pixel(), c, pixels, Width());
             else
-                for (std::size_t x = 0; x < w; ++x)
-                    std::memcpy(row + (x * channels + c) * 2, &restored[x], 2);
+                CChannelRow<std::uint16_t>::Write(restored, Pixel(), c, pixels, Width());
         }
     }
 
 private:
+    std::size_t Width() const { return static_cast<std::size_t>(m_image.width); }
+    std::size_t Pixel() const { return static_cast<std::size_t>(m_image.channels); }
+
     const SampleView& m_image;
     std::size_t m_size;
     LargeArray<std::uint16_t> m_values;
