@@ -6,10 +6,10 @@
 
 #include <cmath>
 
-ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
+ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
                                     ImpulseScratch& scratch)
 {
-    return CountExtremesBody(plane, bounds, y0, y1, scratch);
+    return CountExtremesBody(plane, bounds, y0, y1, step, scratch);
 }
 
 bool MarkImpulsesPortable(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
@@ -29,6 +29,9 @@ constexpr std::uint32_t kLeastSeed = 3;
 // The density of impulses, both extremes together, from which the heavy-noise windows seed
 // regions too.
 constexpr double kHeavyNoise = 0.4;
+// Samples enough to estimate the density of impulses from: the shares counted from a million
+// vary by well under a per cent of themselves.
+constexpr std::size_t kCountedSamples = std::size_t{1} << 20;
 // How far the share of candidates may stray from the density the isolated ones give.
 constexpr double kShareTolerance = 0.1;
 
@@ -123,6 +126,12 @@ void ExtremeCounts::Add(const ExtremeCounts& other)
         isolated[e] += other.isolated[e];
         inside[e] += other.inside[e];
     }
+    samples += other.samples;
+}
+
+std::int32_t CountedRowStep(const SamplePlane& plane)
+{
+    return static_cast<std::int32_t>(std::max<std::size_t>(1, plane.Size() / kCountedSamples));
 }
 
 ExtremeBounds ExtremeBoundsOf(const SamplePlane& plane)
@@ -138,7 +147,7 @@ ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& coun
     constexpr int seedCells = (2 * kSeedReach + 1) * (2 * kSeedReach + 1);
     constexpr int wholeCells = (2 * kWholeReach + 1) * (2 * kWholeReach + 1);
     for (int e = 0; e < 2; ++e) {
-        rules.density[e] = Density(counts, e, plane.Size());
+        rules.density[e] = Density(counts, e, counts.samples);
         rules.seed[e] = std::max(kLeastSeed, RareCount(rules.density[e], seedCells - 1) + 1);
     }
     // The heavy-noise windows only under heavy noise (lighter noise leaves regions seeds enough),

@@ -50,6 +50,7 @@ struct ExtremeCounts
     std::uint64_t candidates[2] = {};
     std::uint64_t isolated[2] = {};  // with no sample near the extreme beside them
     std::uint64_t inside[2] = {};    // with all eight neighbours near the extreme
+    std::uint64_t samples = 0;       // counted
 
     void Add(const ExtremeCounts& other);
 };
@@ -63,7 +64,7 @@ struct ImpulseRules
     std::uint32_t whole[2] = {};  // near the extreme in a clean-free 9x9 window; 0: not used
 };
 
-// The rules from the counts over the whole plane.
+// The rules from the counts over the plane's counted rows.
 ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& counts);
 
 
@@ -85,9 +86,15 @@ struct ImpulseScratch
     std::vector<std::uint8_t> bytes;
 };
 
-// Counts rows [y0, y1), at most the scratch's rows (reads the rows beside them).
+// The counted rows of a plane are those a multiple of this: every row of a picture of up to two
+// million samples, else enough rows for a million or more, which estimate the density as well
+// as all of them do.
+std::int32_t CountedRowStep(const SamplePlane& plane);
+
+// Counts the rows of [y0, y1), at most the scratch's rows, that are a multiple of `step` (reads
+// the rows beside them).
 using ExtremeCountKernel = ExtremeCounts (*)(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
-                                             ImpulseScratch& scratch);
+                                             std::int32_t step, ImpulseScratch& scratch);
 
 // Writes noisy[i] (1 at an impulse, else 0) for every sample of rows [y0, y1), at most the
 // scratch's rows, and no other byte; reads the rows within kMarkReach of them. The marks do not
@@ -99,9 +106,9 @@ using ImpulseMarkKernel = bool (*)(const SamplePlane& plane, const ImpulseRules&
 ExtremeCountKernel ExtremeCountKernelFor(VectorKernel kernel);
 ImpulseMarkKernel ImpulseMarkKernelFor(VectorKernel kernel);
 
-ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
-ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
-ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, ImpulseScratch&);
+ExtremeCounts CountExtremesPortable(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, std::int32_t, ImpulseScratch&);
+ExtremeCounts CountExtremesAvx2(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, std::int32_t, ImpulseScratch&);
+ExtremeCounts CountExtremesAvx512(const SamplePlane&, const ExtremeBounds&, std::int32_t, std::int32_t, std::int32_t, ImpulseScratch&);
 bool MarkImpulsesPortable(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
 bool MarkImpulsesAvx2(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);
 bool MarkImpulsesAvx512(const SamplePlane&, const ImpulseRules&, std::int32_t, std::int32_t, std::uint8_t*, ImpulseScratch&);

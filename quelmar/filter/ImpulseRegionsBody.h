@@ -81,7 +81,7 @@ private:
     std::ptrdiff_t m_stride;
 };
 
-ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1,
+ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
                                 ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
@@ -109,25 +109,34 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
                 std::fill(rows[e][k], rows[e][k] + w, std::uint8_t{0});
         }
     };
-    flag(y0 - 1, 0);
-    flag(y0, 1);
-    for (std::int32_t y = y0; y < y1; ++y) {
+    std::int32_t counted = 0;
+    std::int32_t centre = -2;  // the row whose flags are rows[.][1]
+    for (std::int32_t y = (y0 + step - 1) / step * step; y < y1; y += step) {
+        if (y == centre + 1) {
+            for (int e = 0; e < 2; ++e)
+                std::rotate(rows[e], rows[e] + 1, rows[e] + 3);
+        } else {
+            flag(y - 1, 0);
+            flag(y, 1);
+        }
         flag(y + 1, 2);
+        centre = y;
         const std::uint16_t* values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        ++counted;
         for (int e = 0; e < 2; ++e) {
             std::uint8_t* candidates = column(3 * e);
             std::uint8_t* isolated = column(3 * e + 1);
             std::uint8_t* inside = column(3 * e + 2);
             CountRow(values, static_cast<std::uint16_t>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates, isolated,
                      inside, w);
-            if ((y - y0) % kByteRows == kByteRows - 1 || y + 1 == y1) {
+            if (counted % kByteRows == 0 || y + step >= y1) {
                 FlushColumns(candidates, w, counts.candidates[e]);
                 FlushColumns(isolated, w, counts.isolated[e]);
                 FlushColumns(inside, w, counts.inside[e]);
             }
-            std::rotate(rows[e], rows[e] + 1, rows[e] + 3);
         }
     }
+    counts.samples = static_cast<std::uint64_t>(counted) * static_cast<std::uint64_t>(w);
     return counts;
 }
 
@@ -251,23 +260,36 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32
     }
 }
 
+// Whether a row of bytes holds any but 0.
+inline bool AnyOf(const std::uint8_t* __restrict row, std::int32_t width)
+{
+    std::uint8_t any = 0;
+    for (std::int32_t x = 0; x < width; ++x)
+        any = static_cast<std::uint8_t>(any | row[x]);
+    return any != 0;
+}
+
 // Growth, each step from the last one's regions alone, so that no row's result depends on where
 // the rows are split: the rows nearest g0 and g1 may fall short (their neighbours outside were
 // not grown), by a row a step at most. Each step runs a row behind the one before, in rings of
-// three rows (`rings`, its row 0 all zeros), so that what it reads is still in the cache;
+// three rows (`rings`, its row 0 all zeros), so that what it reads is still in the cache, and a
+// row with no region around it is the row of zeros, not grown: most rows of most pictures.
 // take(y, grown) is given rows [y0, y1) of the grown regions in turn.
 template <class Take>
 void GrowRegions(const CByteRows& flags, const CByteRows& seeds, std::int32_t g0, std::int32_t g1, std::int32_t y0, std::int32_t y1,
                  std::int32_t width, const CByteRows& rings, const Take& take)
 {
-    const auto row = [&](std::int32_t step, std::int32_t y) -> std::uint8_t* {
-        if (y < g0 || y >= g1)
-            return rings[0];
-        return step == 0 ? seeds[y] : rings[1 + 3 * (step - 1) + y % 3];
-    };
+    // Each step's last three rows: where they are (a row of the rings, or the zeros).
+    std::uint8_t* zero = rings[0];
+    std::uint8_t* rows[kRegionReach + 1][3];
+    for (auto& step : rows)
+        std::fill(step, step + 3, zero);
+    const auto row = [&](std::int32_t step, std::int32_t y) { return y < g0 || y >= g1 ? zero : rows[step][y % 3]; };
     // Step k grows row t - k from the rows around it of step k - 1, the lowest of which step
     // k - 1 has just grown.
-    for (std::int32_t t = g0 + 1; t < g1 + kRegionReach; ++t) {
+    for (std::int32_t t = g0; t < g1 + kRegionReach; ++t) {
+        if (t < g1)
+            rows[0][t % 3] = AnyOf(seeds[t], width) ? seeds[t] : zero;
         for (std::int32_t step = 1; step <= kRegionReach; ++step) {
             const std::int32_t y = t - step;
             if (y < g0 || y >= g1 || (step == kRegionReach && (y < y0 || y >= y1)))
@@ -275,12 +297,21 @@ void GrowRegions(const CByteRows& flags, const CByteRows& seeds, std::int32_t g0
             const std::uint8_t* __restrict up = row(step - 1, y - 1);
             const std::uint8_t* __restrict cur = row(step - 1, y);
             const std::uint8_t* __restrict down = row(step - 1, y + 1);
-            const std::uint8_t* __restrict centre = flags[y];
-            std::uint8_t* __restrict out = row(step, y);
-            for (std::int32_t x = 0; x < width; ++x)
-                out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
+            std::uint8_t*& grown = rows[step][y % 3];
+            grown = zero;
+            if (up != zero || cur != zero || down != zero) {
+                const std::uint8_t* __restrict centre = flags[y];
+                std::uint8_t* __restrict out = rings[1 + 3 * (step - 1) + y % 3];
+                std::uint8_t any = 0;
+                for (std::int32_t x = 0; x < width; ++x) {
+                    out[x] = static_cast<std::uint8_t>(centre[x] & (cur[x] | cur[x - 1] | cur[x + 1] | up[x] | down[x]));
+                    any = static_cast<std::uint8_t>(any | out[x]);
+                }
+                if (any != 0)
+                    grown = out;
+            }
             if (step == kRegionReach)
-                take(y, out);
+                take(y, grown);
         }
     }
 }

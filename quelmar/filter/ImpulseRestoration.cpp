@@ -257,12 +257,15 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     const SamplePlane plane = channel.Plane();
+    const std::int32_t countStep = CountedRowStep(plane);
     for (std::size_t c = 0; c < static_cast<std::size_t>(image.ColourChannels()); ++c) {
         // Each step a band of rows a task: the channel's samples; the counts, and the rules
         // from their sums; the marks; the restored samples, into the picture.
         threads.Run(bands, [&](std::size_t b) { channel.Read(c, rowBands.First(b), rowBands.End(b)); });
         threads.Run(bands, [&](std::size_t b) {
-            works->With([&](BandWork& band) { counts[b] = count(plane, ExtremeBoundsOf(plane), rowBands.First(b), rowBands.End(b), band.marking); });
+            works->With([&](BandWork& band) {
+                counts[b] = count(plane, ExtremeBoundsOf(plane), rowBands.First(b), rowBands.End(b), countStep, band.marking);
+            });
         });
         ExtremeCounts sum;
         for (const ExtremeCounts& band : counts)
