@@ -3,6 +3,8 @@
 
 #include "quelmar/filter/ImpulseRestoration.h"
 
+#include "quelmar/filter/ImpulseRegions.h"
+
 #include "mottlix/noise/NoiseGenerator.h"
 #include "mottlix/noise/NoiseSamples.h"
 #include "shared/image/BmpCodec.h"
@@ -184,6 +186,48 @@ TEST(Restoration, SmallPicturesComeOutTheSameForEveryKernelAndBand)
                 ASSERT_TRUE(restored.CreateCopy(noisy.View()));
                 ASSERT_TRUE(RestoreImpulses(restored.View(), RestorationWork{kernel, ThreadUse{}, rows}));
                 EXPECT_EQ(ChangedPixels(expected, restored), 0u) << "kernel " << static_cast<int>(kernel) << ", rows " << rows;
+            }
+        }
+    }
+}
+
+// The counts the density is estimated from, over the rows a multiple of a step: the same for
+// every band and kernel, and those of the counted rows alone, each with its neighbours.
+TEST(Restoration, CountsTheSameRowsForEveryBandAndKernel)
+{
+    CSampleImage clean;
+    MakeScene(clean, 37, 29, 1, 8);
+    CSampleImage noisy;
+    AddNoise(clean, noisy, 30, Model::Channel);
+    const SampleView& v = noisy.View();
+    std::vector<std::uint16_t> values;
+    for (int y = 0; y < v.height; ++y)
+        for (int x = 0; x < v.width; ++x)
+            values.push_back(static_cast<std::uint16_t>(v.Sample(x, y, 0)));
+    const SamplePlane plane{values.data(), v.width, v.height, 255};
+    const ExtremeBounds bounds = ExtremeBoundsOf(plane);
+    ImpulseScratch scratch(plane.width, plane.height);
+    const auto same = [](const ExtremeCounts& a, const ExtremeCounts& b) {
+        for (int e = 0; e < 2; ++e)
+            if (a.candidates[e] != b.candidates[e] || a.isolated[e] != b.isolated[e] || a.inside[e] != b.inside[e])
+                return false;
+        return a.samples == b.samples;
+    };
+    for (const std::int32_t step : {1, 2, 3, 7, 40}) {
+        SCOPED_TRACE(testing::Message() << "step " << step);
+        const ExtremeCounts whole = CountExtremesPortable(plane, bounds, 0, plane.height, step, scratch);
+        ExtremeCounts rows;
+        for (std::int32_t y = 0; y < plane.height; y += step)
+            rows.Add(CountExtremesPortable(plane, bounds, y, y + 1, 1, scratch));
+        EXPECT_TRUE(same(whole, rows));
+        EXPECT_EQ(whole.samples, static_cast<std::uint64_t>((plane.height + step - 1) / step * plane.width));
+        EXPECT_GT(whole.candidates[0] + whole.candidates[1], 0u);
+        for (const VectorKernel kernel : {VectorKernel::Portable, VectorKernel::Sse2, VectorKernel::Avx2, VectorKernel::Avx512}) {
+            for (const std::int32_t band : {1, 2, 5, 29}) {
+                ExtremeCounts banded;
+                for (std::int32_t y = 0; y < plane.height; y += band)
+                    banded.Add(ExtremeCountKernelFor(kernel)(plane, bounds, y, std::min(plane.height, y + band), step, scratch));
+                EXPECT_TRUE(same(whole, banded)) << "kernel " << static_cast<int>(kernel) << ", rows " << band;
             }
         }
     }
