@@ -78,8 +78,8 @@ struct ImpulseScratch
     // Throws std::bad_alloc.
     ImpulseScratch(std::int32_t width, std::int32_t rows);
 
-    // Seven areas of rows of bytes, each row with kPad bytes before and after it.
-    static constexpr int kAreas = 7;
+    // Eight areas of rows of bytes, each row with kPad bytes before and after it.
+    static constexpr int kAreas = 8;
     static constexpr std::int32_t kPad = 4;
 
     std::size_t areaBytes;

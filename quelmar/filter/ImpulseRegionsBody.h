@@ -26,15 +26,21 @@ namespace {
 
 using namespace impulse_regions;
 
-// Row y's samples within [low, high] as 0 or 1.
-void FlagRow(const SamplePlane& plane, std::uint32_t low, std::uint32_t high, std::int32_t y, std::uint8_t* __restrict flags)
+// Row y's samples near black and near white (within each extreme's bounds) as 0 or 1, in one
+// pass over the row.
+void FlagRow(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y, std::uint8_t* __restrict black,
+             std::uint8_t* __restrict white)
 {
     const std::uint16_t* __restrict row = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width);
-    // One unsigned comparison for both bounds, so that the loop is vectorised.
-    const auto from = static_cast<std::uint16_t>(low);
-    const auto span = static_cast<std::uint16_t>(high - low);
-    for (std::int32_t x = 0; x < plane.width; ++x)
-        flags[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - from) <= span);
+    // One unsigned comparison for both bounds of each, so that the loop is vectorised.
+    const auto blackFrom = static_cast<std::uint16_t>(bounds.low[0]);
+    const auto blackSpan = static_cast<std::uint16_t>(bounds.high[0] - bounds.low[0]);
+    const auto whiteFrom = static_cast<std::uint16_t>(bounds.low[1]);
+    const auto whiteSpan = static_cast<std::uint16_t>(bounds.high[1] - bounds.low[1]);
+    for (std::int32_t x = 0; x < plane.width; ++x) {
+        black[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - blackFrom) <= blackSpan);
+        white[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - whiteFrom) <= whiteSpan);
+    }
 }
 
 // Each column's count of `flags` over the rows so far, as bytes, into `total`, the columns
@@ -102,12 +108,11 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
         for (int k = 0; k < 3; ++k)
             rows[e][k] = scratchRows[3 * e + k];
     const auto flag = [&](std::int32_t y, int k) {
-        for (int e = 0; e < 2; ++e) {
-            if (y >= 0 && y < h)
-                FlagRow(plane, bounds.low[e], bounds.high[e], y, rows[e][k]);
-            else
+        if (y >= 0 && y < h)
+            FlagRow(plane, bounds, y, rows[0][k], rows[1][k]);
+        else
+            for (int e = 0; e < 2; ++e)
                 std::fill(rows[e][k], rows[e][k] + w, std::uint8_t{0});
-        }
     };
     std::int32_t counted = 0;
     std::int32_t centre = -2;  // the row whose flags are rows[.][1]
@@ -140,7 +145,8 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
     return counts;
 }
 
-// Adds a row of flags to a window's column sums, or takes it away: whole numbers below 256.
+// Adds a row of flags to a window's column sums, takes one away, or both: whole numbers below
+// 256.
 void AddRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags, std::int32_t width)
 {
     for (std::int32_t x = 0; x < width; ++x)
@@ -151,10 +157,16 @@ void TakeRow(std::uint8_t* __restrict sums, const std::uint8_t* __restrict flags
     for (std::int32_t x = 0; x < width; ++x)
         sums[x] = static_cast<std::uint8_t>(sums[x] - flags[x]);
 }
+void AddAndTakeRows(std::uint8_t* __restrict sums, const std::uint8_t* __restrict added, const std::uint8_t* __restrict taken,
+                    std::int32_t width)
+{
+    for (std::int32_t x = 0; x < width; ++x)
+        sums[x] = static_cast<std::uint8_t>(sums[x] + added[x] - taken[x]);
+}
 
-// The column sums of a window `reach` rows above and below a row, slid down a row at a time:
-// Start(y), then for each row from y on, Enter(row) before its sums are read and Leave(row)
-// after. Rows outside [first, end) count as empty.
+// The column sums of a window `reach` rows above and below a row: At(y) makes them row y's,
+// sliding them down a row in one pass when they were the row above's. Rows outside
+// [first, end) count as empty.
 class CWindowColumns
 {
 public:
@@ -162,24 +174,26 @@ public:
         : m_sums(sums), m_flags(flags), m_width(width), m_first(first), m_end(end), m_reach(reach)
     {
     }
-    const std::uint8_t* Sums() const { return m_sums; }
 
-    void Start(std::int32_t y)
+    const std::uint8_t* At(std::int32_t y)
     {
-        std::fill(m_sums, m_sums + m_width, std::uint8_t{0});
-        for (std::int32_t sy = y - m_reach; sy < y + m_reach; ++sy)
-            if (Inside(sy))
-                AddRow(m_sums, m_flags[sy], m_width);
-    }
-    void Enter(std::int32_t y)
-    {
-        if (Inside(y + m_reach))
-            AddRow(m_sums, m_flags[y + m_reach], m_width);
-    }
-    void Leave(std::int32_t y)
-    {
-        if (Inside(y - m_reach))
-            TakeRow(m_sums, m_flags[y - m_reach], m_width);
+        if (y != m_row + 1) {
+            std::fill(m_sums, m_sums + m_width, std::uint8_t{0});
+            for (std::int32_t sy = y - m_reach; sy <= y + m_reach; ++sy)
+                if (Inside(sy))
+                    AddRow(m_sums, m_flags[sy], m_width);
+        } else {
+            const bool added = Inside(y + m_reach);
+            const bool taken = Inside(y - 1 - m_reach);
+            if (added && taken)
+                AddAndTakeRows(m_sums, m_flags[y + m_reach], m_flags[y - 1 - m_reach], m_width);
+            else if (added)
+                AddRow(m_sums, m_flags[y + m_reach], m_width);
+            else if (taken)
+                TakeRow(m_sums, m_flags[y - 1 - m_reach], m_width);
+        }
+        m_row = y;
+        return m_sums;
     }
 
 private:
@@ -188,6 +202,7 @@ private:
     std::uint8_t* m_sums;
     CByteRows m_flags;
     std::int32_t m_width, m_first, m_end, m_reach;
+    std::int32_t m_row = -2;
 };
 
 // Rows [g0, g1) of `region`: the samples near the extreme whose 5x5 window holds at least
@@ -197,10 +212,8 @@ void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, st
 {
     const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(seed, 255));
     CWindowColumns window(column, flags, width, 0, height, kSeedReach);
-    window.Start(g0);
     for (std::int32_t y = g0; y < g1; ++y) {
-        window.Enter(y);
-        const std::uint8_t* __restrict sums = window.Sums();
+        const std::uint8_t* __restrict sums = window.At(y);
         const std::uint8_t* __restrict centre = flags[y];
         std::uint8_t* __restrict out = region[y];
         for (std::int32_t x = 0; x < width; ++x) {
@@ -209,45 +222,51 @@ void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, st
                 count = static_cast<std::uint8_t>(count + sums[x + k]);
             out[x] = static_cast<std::uint8_t>(centre[x] & (count >= least));
         }
-        window.Leave(y);
     }
 }
 
-// Heavy noise: marks in `inside` (rows [w0, w1)) the 9x9 windows with no clean sample and at
-// least `whole` near the extreme, then adds to rows [g0, g1) of `region` every sample near the
-// extreme in one of them.
-void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32_t whole, std::int32_t g0, std::int32_t g1, std::int32_t w0,
-                     std::int32_t w1, std::int32_t width, std::int32_t height, const CByteRows& sums, const CByteRows& inside,
+// Heavy noise: rows [w0, w1) of `cleanFree`: whether the 9x9 window around a sample holds no
+// clean sample (one away from both extremes). The same for both extremes: made once.
+void FindCleanFree(const CByteRows& clean, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
+                   const CByteRows& cleanFree)
+{
+    CWindowColumns window(column, clean, width, 0, height, kWholeReach);
+    for (std::int32_t y = w0; y < w1; ++y) {
+        const std::uint8_t* __restrict sums = window.At(y);
+        std::uint8_t* __restrict out = cleanFree[y];
+        for (std::int32_t x = 0; x < width; ++x) {
+            std::uint8_t any = 0;
+            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
+                any = static_cast<std::uint8_t>(any | sums[x + k]);
+            out[x] = static_cast<std::uint8_t>(any == 0);
+        }
+    }
+}
+
+// Heavy noise: marks in `inside` (rows [w0, w1)) the clean-free 9x9 windows with at least
+// `whole` samples near the extreme, then adds to rows [g0, g1) of `region` every sample near
+// the extreme in one of them.
+void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, std::uint32_t whole, std::int32_t g0, std::int32_t g1,
+                     std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column, const CByteRows& inside,
                      const CByteRows& region)
 {
     const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
-    CWindowColumns nearWindow(sums[0], flags, width, 0, height, kWholeReach);
-    CWindowColumns cleanWindow(sums[1], clean, width, 0, height, kWholeReach);
-    nearWindow.Start(w0);
-    cleanWindow.Start(w0);
+    CWindowColumns nearWindow(column, flags, width, 0, height, kWholeReach);
     for (std::int32_t y = w0; y < w1; ++y) {
-        nearWindow.Enter(y);
-        cleanWindow.Enter(y);
-        const std::uint8_t* __restrict nearSums = nearWindow.Sums();
-        const std::uint8_t* __restrict cleanSums = cleanWindow.Sums();
+        const std::uint8_t* __restrict nearSums = nearWindow.At(y);
+        const std::uint8_t* __restrict free = cleanFree[y];
         std::uint8_t* __restrict out = inside[y];
         for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t nearCount = 0, cleanCount = 0;
-            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k) {
+            std::uint8_t nearCount = 0;
+            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
                 nearCount = static_cast<std::uint8_t>(nearCount + nearSums[x + k]);
-                cleanCount = static_cast<std::uint8_t>(cleanCount | cleanSums[x + k]);
-            }
-            out[x] = static_cast<std::uint8_t>((nearCount >= least) & (cleanCount == 0));
+            out[x] = static_cast<std::uint8_t>((nearCount >= least) & free[x]);
         }
-        nearWindow.Leave(y);
-        cleanWindow.Leave(y);
     }
     // How many of the windows placed on the rows around each sample's column hold it.
-    CWindowColumns cover(sums[0], inside, width, w0, w1, kWholeReach);
-    cover.Start(g0);
+    CWindowColumns cover(column, inside, width, w0, w1, kWholeReach);
     for (std::int32_t y = g0; y < g1; ++y) {
-        cover.Enter(y);
-        const std::uint8_t* __restrict any = cover.Sums();
+        const std::uint8_t* __restrict any = cover.At(y);
         const std::uint8_t* __restrict centre = flags[y];
         std::uint8_t* __restrict out = region[y];
         for (std::int32_t x = 0; x < width; ++x) {
@@ -256,7 +275,6 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& clean, std::uint32
                 covered = static_cast<std::uint8_t>(covered | any[x + k]);
             out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(covered != 0)));
         }
-        cover.Leave(y);
     }
 }
 
@@ -336,8 +354,7 @@ bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::
     const CByteRows near[2] = {CByteRows(area(0), n0, w), CByteRows(area(1), n0, w)};
     const CByteRows clean(area(2), n0, w);
     for (std::int32_t y = n0; y < n1; ++y) {
-        FlagRow(plane, rules.bounds.low[0], rules.bounds.high[0], y, near[0][y]);
-        FlagRow(plane, rules.bounds.low[1], rules.bounds.high[1], y, near[1][y]);
+        FlagRow(plane, rules.bounds, y, near[0][y], near[1][y]);
         if (!heavy)
             continue;
         const std::uint8_t* __restrict black = near[0][y];
@@ -351,12 +368,16 @@ bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::
     const CByteRows rings(area(4), 0, w);
     static_assert(1 + 3 * kRegionReach <= 2 * kMarkReach + 3, "the rings fit in an area");
     const CByteRows inside(area(5), w0, w);
-    const CByteRows sums(area(6), 0, w);
+    std::uint8_t* column = CByteRows(area(6), 0, w)[0];
+    const CByteRows cleanFree(area(7), w0, w);
+    static_assert(ImpulseScratch::kAreas == 8);
+    if (heavy)
+        FindCleanFree(clean, w0, w1, w, h, column, cleanFree);
     std::uint8_t marked = 0;
     for (int e = 0; e < 2; ++e) {
-        SeedRegions(near[e], rules.seed[e], g0, g1, w, h, sums[0], region);
+        SeedRegions(near[e], rules.seed[e], g0, g1, w, h, column, region);
         if (rules.whole[e] > 0)
-            AddWholeRegions(near[e], clean, rules.whole[e], g0, g1, w0, w1, w, h, sums, inside, region);
+            AddWholeRegions(near[e], cleanFree, rules.whole[e], g0, g1, w0, w1, w, h, column, inside, region);
         const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
         GrowRegions(near[e], region, g0, g1, y0, y1, w, rings, [&](std::int32_t y, const std::uint8_t* __restrict kept) {
             const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);

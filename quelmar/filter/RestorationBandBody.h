@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
 namespace {
@@ -211,23 +212,25 @@ inline float MeanOrNone(std::int32_t sum)
     return count > 0 ? mean : -1.0f;
 }
 
-// fn(x) for every x in [0, width) with row[x] < 0 (no estimate yet), sought a block at a time:
-// a block's test is one vector, and most blocks hold none.
+// fn(x) for every x in [0, width) with row[x] < 0 (no estimate yet), sought eight at a time by
+// their sign bits, as four words of two (no estimate is -0): most eights hold none.
 template <class Fn>
 void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
 {
-    constexpr std::ptrdiff_t kBlock = 16;
-    for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kBlock) {
-        bool any = x0 + kBlock > width;
-        if (!any)
-            for (std::ptrdiff_t x = x0; x < x0 + kBlock; ++x)
-                any |= row[x] < 0;
-        if (!any)
+    constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    std::ptrdiff_t x0 = 0;
+    for (; x0 + 8 <= width; x0 += 8) {
+        std::uint64_t words[4];
+        std::memcpy(words, row + x0, sizeof words);
+        if (((words[0] | words[1] | words[2] | words[3]) & kSigns) == 0)
             continue;
-        for (std::ptrdiff_t x = x0; x < std::min(width, x0 + kBlock); ++x)
+        for (std::ptrdiff_t x = x0; x < x0 + 8; ++x)
             if (row[x] < 0)
                 fn(x);
     }
+    for (std::ptrdiff_t x = x0; x < width; ++x)
+        if (row[x] < 0)
+            fn(x);
 }
 
 // The first estimate of the impulses of one row from the words of the seven rows around it: the
