@@ -26,16 +26,31 @@
 #include <cstdint>
 #include <vector>
 
-// One colour channel, row after row, `width` samples a row.
+// One colour channel, row after row, `width` samples a row: bytes where the largest sample is
+// 255 at most, else 16-bit samples.
 struct SamplePlane
 {
-    const std::uint16_t* values = nullptr;
+    const void* values = nullptr;
     std::int32_t width = 0;
     std::int32_t height = 0;
     std::uint32_t top = 255;  // the depth's largest sample
 
     std::size_t Size() const { return static_cast<std::size_t>(width) * static_cast<std::size_t>(height); }
+    bool Bytes() const { return top <= 0xFF; }
+    // Row y's samples, of the plane's type.
+    template <class Sample>
+    const Sample* Row(std::ptrdiff_t y) const
+    {
+        return static_cast<const Sample*>(values) + y * static_cast<std::ptrdiff_t>(width);
+    }
 };
+
+// task(Sample{}) with a value of the plane's sample type.
+template <class Task>
+auto WithSampleType(const SamplePlane& plane, const Task& task)
+{
+    return plane.Bytes() ? task(std::uint8_t{}) : task(std::uint16_t{});
+}
 
 // The samples near each extreme of a plane: [low, high].
 struct ExtremeBounds

@@ -28,18 +28,19 @@ using namespace impulse_regions;
 
 // Row y's samples near black and near white (within each extreme's bounds) as 0 or 1, in one
 // pass over the row.
+template <class Sample>
 void FlagRow(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y, std::uint8_t* __restrict black,
              std::uint8_t* __restrict white)
 {
-    const std::uint16_t* __restrict row = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(plane.width);
+    const Sample* __restrict row = plane.Row<Sample>(y);
     // One unsigned comparison for both bounds of each, so that the loop is vectorised.
-    const auto blackFrom = static_cast<std::uint16_t>(bounds.low[0]);
-    const auto blackSpan = static_cast<std::uint16_t>(bounds.high[0] - bounds.low[0]);
-    const auto whiteFrom = static_cast<std::uint16_t>(bounds.low[1]);
-    const auto whiteSpan = static_cast<std::uint16_t>(bounds.high[1] - bounds.low[1]);
+    const auto blackFrom = static_cast<Sample>(bounds.low[0]);
+    const auto blackSpan = static_cast<Sample>(bounds.high[0] - bounds.low[0]);
+    const auto whiteFrom = static_cast<Sample>(bounds.low[1]);
+    const auto whiteSpan = static_cast<Sample>(bounds.high[1] - bounds.low[1]);
     for (std::int32_t x = 0; x < plane.width; ++x) {
-        black[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - blackFrom) <= blackSpan);
-        white[x] = static_cast<std::uint8_t>(static_cast<std::uint16_t>(row[x] - whiteFrom) <= whiteSpan);
+        black[x] = static_cast<std::uint8_t>(static_cast<Sample>(row[x] - blackFrom) <= blackSpan);
+        white[x] = static_cast<std::uint8_t>(static_cast<Sample>(row[x] - whiteFrom) <= whiteSpan);
     }
 }
 
@@ -57,7 +58,8 @@ void FlushColumns(std::uint8_t* __restrict columns, std::int32_t width, std::uin
 
 // One extreme's counts in row y, added to each column's, from the flags of the rows above,
 // at and below it (a 0 beyond both ends).
-void CountRow(const std::uint16_t* __restrict values, std::uint16_t extreme, const std::uint8_t* __restrict up,
+template <class Sample>
+void CountRow(const Sample* __restrict values, Sample extreme, const std::uint8_t* __restrict up,
               const std::uint8_t* __restrict cur, const std::uint8_t* __restrict down, std::uint8_t* __restrict candidates,
               std::uint8_t* __restrict isolated, std::uint8_t* __restrict inside, std::int32_t width)
 {
@@ -87,8 +89,9 @@ private:
     std::ptrdiff_t m_stride;
 };
 
-ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
-                                ImpulseScratch& scratch)
+template <class Sample>
+ExtremeCounts CountExtremesOf(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
+                              ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
@@ -109,7 +112,7 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
             rows[e][k] = scratchRows[3 * e + k];
     const auto flag = [&](std::int32_t y, int k) {
         if (y >= 0 && y < h)
-            FlagRow(plane, bounds, y, rows[0][k], rows[1][k]);
+            FlagRow<Sample>(plane, bounds, y, rows[0][k], rows[1][k]);
         else
             for (int e = 0; e < 2; ++e)
                 std::fill(rows[e][k], rows[e][k] + w, std::uint8_t{0});
@@ -126,13 +129,13 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
         }
         flag(y + 1, 2);
         centre = y;
-        const std::uint16_t* values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+        const Sample* values = plane.Row<Sample>(y);
         ++counted;
         for (int e = 0; e < 2; ++e) {
             std::uint8_t* candidates = column(3 * e);
             std::uint8_t* isolated = column(3 * e + 1);
             std::uint8_t* inside = column(3 * e + 2);
-            CountRow(values, static_cast<std::uint16_t>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates, isolated,
+            CountRow<Sample>(values, static_cast<Sample>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates, isolated,
                      inside, w);
             if (counted % kByteRows == 0 || y + step >= y1) {
                 FlushColumns(candidates, w, counts.candidates[e]);
@@ -143,6 +146,12 @@ ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& b
     }
     counts.samples = static_cast<std::uint64_t>(counted) * static_cast<std::uint64_t>(w);
     return counts;
+}
+
+ExtremeCounts CountExtremesBody(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
+                                ImpulseScratch& scratch)
+{
+    return WithSampleType(plane, [&](auto sample) { return CountExtremesOf<decltype(sample)>(plane, bounds, y0, y1, step, scratch); });
 }
 
 // Adds a row of flags to a window's column sums, takes one away, or both: whole numbers below
@@ -334,8 +343,9 @@ void GrowRegions(const CByteRows& flags, const CByteRows& seeds, std::int32_t g0
     }
 }
 
-bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
-                             ImpulseScratch& scratch)
+template <class Sample>
+bool MarkImpulsesOf(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+                    ImpulseScratch& scratch)
 {
     const std::int32_t w = plane.width;
     const std::int32_t h = plane.height;
@@ -354,7 +364,7 @@ bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::
     const CByteRows near[2] = {CByteRows(area(0), n0, w), CByteRows(area(1), n0, w)};
     const CByteRows clean(area(2), n0, w);
     for (std::int32_t y = n0; y < n1; ++y) {
-        FlagRow(plane, rules.bounds, y, near[0][y], near[1][y]);
+        FlagRow<Sample>(plane, rules.bounds, y, near[0][y], near[1][y]);
         if (!heavy)
             continue;
         const std::uint8_t* __restrict black = near[0][y];
@@ -378,9 +388,9 @@ bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::
         SeedRegions(near[e], rules.seed[e], g0, g1, w, h, column, region);
         if (rules.whole[e] > 0)
             AddWholeRegions(near[e], cleanFree, rules.whole[e], g0, g1, w0, w1, w, h, column, inside, region);
-        const auto extreme = static_cast<std::uint16_t>(e == 0 ? 0 : plane.top);
+        const auto extreme = static_cast<Sample>(e == 0 ? 0 : plane.top);
         GrowRegions(near[e], region, g0, g1, y0, y1, w, rings, [&](std::int32_t y, const std::uint8_t* __restrict kept) {
-            const std::uint16_t* __restrict values = plane.values + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
+            const Sample* __restrict values = plane.Row<Sample>(y);
             std::uint8_t* __restrict marks = noisy + static_cast<std::size_t>(y) * static_cast<std::size_t>(w);
             std::uint8_t any = 0;
             for (std::int32_t x = 0; x < w; ++x) {
@@ -392,6 +402,12 @@ bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::
         });
     }
     return marked != 0;
+}
+
+bool MarkImpulsesBody(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
+                      ImpulseScratch& scratch)
+{
+    return WithSampleType(plane, [&](auto sample) { return MarkImpulsesOf<decltype(sample)>(plane, rules, y0, y1, noisy, scratch); });
 }
 
 }  // namespace

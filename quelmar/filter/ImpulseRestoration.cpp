@@ -26,14 +26,14 @@ template <std::size_t bytes>
 using UnsignedOf = std::conditional_t<bytes == 1, std::uint8_t,
                                       std::conditional_t<bytes == 2, std::uint16_t, std::conditional_t<bytes == 4, std::uint32_t, std::uint64_t>>>;
 
-// One channel of a row of pixels of `pixel` samples each, to 16-bit samples and back. Where a
+// One channel of a row of pixels of `pixel` samples each, to a row of samples and back. Where a
 // pixel is 1, 2 or 4 samples on a little-endian machine, each pixel is read and written as one
 // word, shifted and masked: straight loops, which the compiler vectorises. Else sample by sample.
 template <class Sample>
 class CChannelRow
 {
 public:
-    static void Read(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, std::uint16_t* values, std::size_t width)
+    static void Read(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, Sample* values, std::size_t width)
     {
         if (!WholePixels(pixel)) {
             for (std::size_t x = 0; x < width; ++x) {
@@ -77,7 +77,7 @@ private:
     }
 
     template <class Word>
-    static void ReadWords(const std::uint8_t* __restrict pixels, std::size_t c, std::uint16_t* __restrict values, std::size_t width)
+    static void ReadWords(const std::uint8_t* __restrict pixels, std::size_t c, Sample* __restrict values, std::size_t width)
     {
         const auto shift = static_cast<unsigned>(8 * sizeof(Sample) * c);
         for (std::size_t x = 0; x < width; ++x) {
@@ -101,8 +101,9 @@ private:
     }
 };
 
-// One colour channel of a picture at a time as a plane of 16-bit samples, with its noise map:
-// the channels are restored one after the other in the same memory.
+// One colour channel of a picture at a time as a plane of samples (bytes from 8-bit pictures,
+// else 16-bit words), with its noise map: the channels are restored one after the other in the
+// same memory.
 class CChannelPlane
 {
 public:
@@ -115,12 +116,19 @@ public:
     // system has them: a 12 MP plane otherwise costs thousands of page faults.
     bool Allocate()
     {
-        m_values = AllocateLargeArray<std::uint16_t>(m_size);
+        if (m_image.depth == 8)
+            m_bytes = AllocateLargeArray<std::uint8_t>(m_size);
+        else
+            m_words = AllocateLargeArray<std::uint16_t>(m_size);
         m_noisy = AllocateLargeArray<std::uint8_t>(m_size);
-        return m_values != nullptr && m_noisy != nullptr;
+        return (m_bytes != nullptr || m_words != nullptr) && m_noisy != nullptr;
     }
 
-    SamplePlane Plane() const { return {m_values.get(), m_image.width, m_image.height, m_image.MaxSample()}; }
+    SamplePlane Plane() const
+    {
+        const void* values = m_image.depth == 8 ? static_cast<const void*>(m_bytes.get()) : static_cast<const void*>(m_words.get());
+        return {values, m_image.width, m_image.height, m_image.MaxSample()};
+    }
     std::uint8_t* Noisy() { return m_noisy.get(); }
 
     // Channel c of rows [y0, y1) of the picture into the plane.
@@ -128,11 +136,11 @@ public:
     {
         for (std::int32_t y = y0; y < y1; ++y) {
             const std::uint8_t* pixels = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            std::uint16_t* values = m_values.get() + static_cast<std::size_t>(y) * Width();
+            const std::size_t offset = static_cast<std::size_t>(y) * Width();
             if (m_image.depth == 8)
-                CChannelRow<std::uint8_t>::Read(pixels, Pixel(), c, values, Width());
+                CChannelRow<std::uint8_t>::Read(pixels, Pixel(), c, m_bytes.get() + offset, Width());
             else
-                CChannelRow<std::uint16_t>::Read(pixels, Pixel(), c, values, Width());
+                CChannelRow<std::uint16_t>::Read(pixels, Pixel(), c, m_words.get() + offset, Width());
         }
     }
 
@@ -156,7 +164,8 @@ private:
 
     const SampleView& m_image;
     std::size_t m_size;
-    LargeArray<std::uint16_t> m_values;
+    LargeArray<std::uint8_t> m_bytes;
+    LargeArray<std::uint16_t> m_words;
     LargeArray<std::uint8_t> m_noisy;
 };
 

@@ -29,8 +29,10 @@ constexpr float kEdgeSoftness = 16;
 
 // The mean of the noise-free samples in the smallest window from 9x9 up that holds any, for an
 // impulse whose 7x7 window holds none; half the largest sample when no window does.
+template <class Sample>
 float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_t x, std::ptrdiff_t y)
 {
+    const Sample* values = plane.Row<Sample>(0);
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
     std::uint64_t sum = 0;
@@ -39,7 +41,7 @@ float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_
     const auto take = [&](std::ptrdiff_t sx, std::ptrdiff_t sy) {
         const auto i = static_cast<std::size_t>(sy * w + sx);
         const std::uint64_t clean = 1u - noisy[i];
-        sum += clean * plane.values[i];
+        sum += clean * values[i];
         count += clean;
     };
     for (std::ptrdiff_t r = 4; r <= kLargestReach; ++r) {
@@ -78,7 +80,8 @@ struct CubicRule
     // The row's samples into `target`: the impulses (`impulse` set) refined and rounded, the
     // others as they are (`original`). rows[0..4]: the estimates of the rows from two above to
     // two below, each readable kReach beyond [0, width).
-    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, const std::uint16_t* __restrict original,
+    template <class Sample>
+    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, const Sample* __restrict original,
              std::uint16_t* __restrict target, std::ptrdiff_t width) const
     {
         const float* __restrict up2 = rows[0];
@@ -239,8 +242,8 @@ void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
 // (kSeven), where most rows need them somewhere; else the row's 3x3 windows first, then the
 // wider ones one by one where few impulses need them, or for the whole row. The estimates are
 // the same either way.
-template <bool kSeven>
-std::int32_t EstimateRow(const std::int32_t* const* words, const std::uint16_t* __restrict values, const std::uint8_t* __restrict noisy,
+template <bool kSeven, class Sample>
+std::int32_t EstimateRow(const std::int32_t* const* words, const Sample* __restrict values, const std::uint8_t* __restrict noisy,
                          std::int32_t* const* sums, std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width)
 {
     std::int32_t* __restrict sum3 = sums[0];
@@ -309,7 +312,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, const std::uint16_t* 
     return far;
 }
 
-template <bool kSeven>
+template <bool kSeven, class Sample>
 void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch,
                  std::uint16_t* out)
 {
@@ -332,18 +335,18 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
     std::int32_t* impulse = scratch.impulse.data();
     const auto takeWords = [&](std::ptrdiff_t r) {
-        const std::uint16_t* __restrict values = plane.values + r * w;
+        const Sample* __restrict values = plane.Row<Sample>(r);
         const std::uint8_t* __restrict marks = noisy + r * w;
         std::int32_t* __restrict row = words[r];
         for (std::ptrdiff_t x = 0; x < w; ++x)
-            row[x] = ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1) * (1 - marks[x]);
+            row[x] = marks[x] != 0 ? 0 : (static_cast<std::int32_t>(values[x]) << kCountBits) + 1;
     };
     const CubicRule cubic{255.0f / static_cast<float>(plane.top), static_cast<float>(plane.top)};
     const auto refine = [&](std::ptrdiff_t y) {
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
-        cubic.Row(rows, noisy + y * w, plane.values + y * w, out + (y - y0) * w, w);
+        cubic.Row(rows, noisy + y * w, plane.Row<Sample>(y), out + (y - y0) * w, w);
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
@@ -358,8 +361,8 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
             window[k] = sy >= 0 && sy < h ? words[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow<kSeven>(window, plane.values + r * w, noisy + r * w, sums, impulse, row, w) > 0)
-            ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean(plane, noisy, x, r); });
+        if (EstimateRow<kSeven>(window, plane.Row<Sample>(r), noisy + r * w, sums, impulse, row, w) > 0)
+            ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean<Sample>(plane, noisy, x, r); });
         for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
             row[-k] = row[0];
             row[w - 1 + k] = row[w - 1];
@@ -376,10 +379,12 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
 void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
                      RestorationScratch& scratch, std::uint16_t* out)
 {
-    if (heavy)
-        RestoreBand<true>(plane, noisy, y0, y1, scratch, out);
-    else
-        RestoreBand<false>(plane, noisy, y0, y1, scratch, out);
+    WithSampleType(plane, [&](auto sample) {
+        if (heavy)
+            RestoreBand<true, decltype(sample)>(plane, noisy, y0, y1, scratch, out);
+        else
+            RestoreBand<false, decltype(sample)>(plane, noisy, y0, y1, scratch, out);
+    });
 }
 
 }  // namespace

@@ -200,10 +200,10 @@ TEST(Restoration, CountsTheSameRowsForEveryBandAndKernel)
     CSampleImage noisy;
     AddNoise(clean, noisy, 30, Model::Channel);
     const SampleView& v = noisy.View();
-    std::vector<std::uint16_t> values;
+    std::vector<std::uint8_t> values;
     for (int y = 0; y < v.height; ++y)
         for (int x = 0; x < v.width; ++x)
-            values.push_back(static_cast<std::uint16_t>(v.Sample(x, y, 0)));
+            values.push_back(static_cast<std::uint8_t>(v.Sample(x, y, 0)));
     const SamplePlane plane{values.data(), v.width, v.height, 255};
     const ExtremeBounds bounds = ExtremeBoundsOf(plane);
     ImpulseScratch scratch(plane.width, plane.height);
