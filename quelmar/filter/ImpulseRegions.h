@@ -13,10 +13,10 @@
 // and it takes in the samples near the extreme 4-connected to its seeds within 4 steps.
 // Candidates in no region are impulses.
 //
-// The density of each extreme's impulses comes from one pass over the plane: random impulses of
-// density q leave q (1 - q)^4 of all samples isolated (no sample near the extreme beside them),
-// which genuine regions seldom do; of the two densities that leave as many, the one nearer the
-// share of candidates outside the regions' insides.
+// The density of each extreme's impulses comes from one pass over the plane's counted rows (see
+// CountedRowStep): random impulses of density q leave q (1 - q)^4 of all samples isolated (no
+// sample near the extreme beside them), which genuine regions seldom do; of the two densities
+// that leave as many, the one nearer the share of candidates outside the regions' insides.
 //
 // Every step is exact integer work on bytes, done the same by every kernel.
 

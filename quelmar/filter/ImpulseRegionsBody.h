@@ -6,8 +6,8 @@
 #include "quelmar/filter/ImpulseRegions.h"
 
 #include <algorithm>
-#include <utility>
-#include <vector>
+#include <cstddef>
+#include <cstdint>
 
 namespace impulse_regions {
 
