@@ -13,7 +13,7 @@ ExtremeCounts CountExtremesPortable(const SamplePlane& plane, const ExtremeBound
 }
 
 bool MarkImpulsesPortable(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
-                         ImpulseScratch& scratch)
+                          ImpulseScratch& scratch)
 {
     return MarkImpulsesBody(plane, rules, y0, y1, noisy, scratch);
 }

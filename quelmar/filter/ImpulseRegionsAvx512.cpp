@@ -5,13 +5,13 @@
 #include "quelmar/filter/ImpulseRegionsBody.h"
 
 ExtremeCounts CountExtremesAvx512(const SamplePlane& plane, const ExtremeBounds& bounds, std::int32_t y0, std::int32_t y1, std::int32_t step,
-                                    ImpulseScratch& scratch)
+                                  ImpulseScratch& scratch)
 {
     return CountExtremesBody(plane, bounds, y0, y1, step, scratch);
 }
 
 bool MarkImpulsesAvx512(const SamplePlane& plane, const ImpulseRules& rules, std::int32_t y0, std::int32_t y1, std::uint8_t* noisy,
-                         ImpulseScratch& scratch)
+                        ImpulseScratch& scratch)
 {
     return MarkImpulsesBody(plane, rules, y0, y1, noisy, scratch);
 }

@@ -136,7 +136,7 @@ ExtremeCounts CountExtremesOf(const SamplePlane& plane, const ExtremeBounds& bou
             std::uint8_t* isolated = column(3 * e + 1);
             std::uint8_t* inside = column(3 * e + 2);
             CountRow<Sample>(values, static_cast<Sample>(e == 0 ? 0 : plane.top), rows[e][0], rows[e][1], rows[e][2], candidates, isolated,
-                     inside, w);
+                             inside, w);
             if (counted % kByteRows == 0 || y + step >= y1) {
                 FlushColumns(candidates, w, counts.candidates[e]);
                 FlushColumns(isolated, w, counts.isolated[e]);

@@ -5,7 +5,7 @@
 #include "quelmar/filter/RestorationBandBody.h"
 
 void RestoreBandAvx512(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
-                         RestorationScratch& scratch, std::uint16_t* out)
+                       RestorationScratch& scratch, std::uint16_t* out)
 {
     RestoreBandBody(plane, noisy, y0, y1, heavy, scratch, out);
 }
