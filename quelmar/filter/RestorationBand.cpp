@@ -12,8 +12,7 @@ void RestoreBandPortable(const SamplePlane& plane, const std::uint8_t* noisy, st
 
 RestorationScratch::RestorationScratch(std::int32_t width)
     : words(static_cast<std::size_t>(kWordRows) * static_cast<std::size_t>(width + 2 * kPad), 0),
-      estimates(static_cast<std::size_t>(kEstimateRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f),
-      impulse(static_cast<std::size_t>(width))
+      estimates(static_cast<std::size_t>(kEstimateRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f)
 {
 }
 

@@ -24,7 +24,6 @@ struct RestorationScratch
 
     std::vector<std::int32_t> words;
     std::vector<float> estimates;
-    std::vector<std::int32_t> impulse;  // a row of marks
 };
 
 // Writes rows [y0, y1) of the plane to `out`, row after row: the impulses (noisy[i] set)

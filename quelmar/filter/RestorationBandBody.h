@@ -242,19 +242,16 @@ void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
 // (kSeven), where most rows need them somewhere; else the row's 3x3 windows first, then the
 // wider ones one by one where few impulses need them, or for the whole row. The estimates are
 // the same either way.
-template <bool kSeven, class Sample>
-std::int32_t EstimateRow(const std::int32_t* const* words, const Sample* __restrict values, const std::uint8_t* __restrict noisy,
-                         std::int32_t* const* sums, std::int32_t* __restrict impulse, float* __restrict out, std::ptrdiff_t width)
+template <bool kSeven>
+std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* sums, float* __restrict out, std::ptrdiff_t width)
 {
     std::int32_t* __restrict sum3 = sums[0];
     std::int32_t* __restrict sum5 = sums[1];
     std::int32_t* __restrict sum7 = sums[2];
-    // The row's samples and marks at the width of a word first: the loops below are then all of
-    // one width, which the compiler vectorises.
-    for (std::ptrdiff_t x = 0; x < width; ++x) {
-        out[x] = static_cast<float>(values[x]);
-        impulse[x] = noisy[x];
-    }
+    // The row's own words: 0 at an impulse, else its sample, which is its estimate.
+    const std::int32_t* __restrict centre = words[3];
+    for (std::ptrdiff_t x = 0; x < width; ++x)
+        out[x] = static_cast<float>(centre[x] >> kCountBits);
     if constexpr (kSeven) {
         ColumnSums35(words, sum3, sum5, width);
         ColumnSumsAround(words[0], sum5, words[6], sum7, width);
@@ -265,8 +262,8 @@ std::int32_t EstimateRow(const std::int32_t* const* words, const Sample* __restr
             const std::int32_t inner = Holds(near) ? near : mid;
             const std::int32_t taken = Holds(inner) ? inner : SevenSum(sum7, x);
             const float mean = MeanOrNone(taken);
-            out[x] = impulse[x] != 0 ? mean : out[x];
-            far += (impulse[x] != 0) & !Holds(taken);
+            out[x] = centre[x] == 0 ? mean : out[x];
+            far += (centre[x] == 0) & !Holds(taken);
         }
         return far;
     }
@@ -275,8 +272,8 @@ std::int32_t EstimateRow(const std::int32_t* const* words, const Sample* __restr
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         const std::int32_t near = ThreeSum(sum3, x);
         const float mean = MeanOrNone(near);
-        out[x] = impulse[x] != 0 ? mean : out[x];
-        open += (impulse[x] != 0) & !Holds(near);
+        out[x] = centre[x] == 0 ? mean : out[x];
+        open += (centre[x] == 0) & !Holds(near);
     }
     if (open == 0)
         return 0;
@@ -333,7 +330,6 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     static_assert(kWindow + 4 == RestorationScratch::kWordRows);
     const CRowRing<float> estimates(CScratchRows<float>(scratch.estimates.data(), w), 0, RestorationScratch::kEstimateRows);
     static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
-    std::int32_t* impulse = scratch.impulse.data();
     const auto takeWords = [&](std::ptrdiff_t r) {
         const Sample* __restrict values = plane.Row<Sample>(r);
         const std::uint8_t* __restrict marks = noisy + r * w;
@@ -361,7 +357,7 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
             window[k] = sy >= 0 && sy < h ? words[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow<kSeven>(window, plane.Row<Sample>(r), noisy + r * w, sums, impulse, row, w) > 0)
+        if (EstimateRow<kSeven>(window, sums, row, w) > 0)
             ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean<Sample>(plane, noisy, x, r); });
         for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
             row[-k] = row[0];
