@@ -77,28 +77,10 @@ struct CubicRule
     float scale;  // to 255ths
     float top;    // the largest sample
 
-    // The row's samples into `target`: the impulses (`impulse` set) refined and rounded, the
-    // others as they are (`original`). rows[0..4]: the estimates of the rows from two above to
-    // two below, each readable kReach beyond [0, width).
-    template <class Sample>
-    void Row(const float* const* rows, const std::uint8_t* __restrict impulse, const Sample* __restrict original,
-             std::uint16_t* __restrict target, std::ptrdiff_t width) const
-    {
-        const float* __restrict up2 = rows[0];
-        const float* __restrict up = rows[1];
-        const float* __restrict cur = rows[2];
-        const float* __restrict down = rows[3];
-        const float* __restrict down2 = rows[4];
-        for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
-            const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
-            const float along = Cubic(up[x], down[x], up2[x], down2[x]);
-            const float alongSpread = Spread(up[x], down[x]);
-            const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
-            const float rounded = std::min(std::max(std::nearbyint(estimate), 0.0f), top);
-            target[x] = impulse[x] != 0 ? static_cast<std::uint16_t>(rounded) : original[x];
-        }
-    }
+    // The row's samples into `target`: the impulses refined and rounded, the others as they
+    // are, from the row's words (`own`, 0 at an impulse). rows[0..4]: the estimates of the rows
+    // from two above to two below, each readable kReach beyond [0, width).
+    void Row(const float* const* rows, const std::int32_t* __restrict own, std::uint16_t* __restrict target, std::ptrdiff_t width) const;
 
     static float Cubic(float a1, float b1, float a2, float b2)
     {
@@ -113,6 +95,24 @@ struct CubicRule
 constexpr int kCountBits = 6;
 constexpr std::int32_t kCountMask = (1 << kCountBits) - 1;
 static_assert(49 <= kCountMask && (std::int64_t{49} * 0xFFFF << kCountBits) + 49 < (std::int64_t{1} << 31));
+
+void CubicRule::Row(const float* const* rows, const std::int32_t* __restrict own, std::uint16_t* __restrict target, std::ptrdiff_t width) const
+{
+    const float* __restrict up2 = rows[0];
+    const float* __restrict up = rows[1];
+    const float* __restrict cur = rows[2];
+    const float* __restrict down = rows[3];
+    const float* __restrict down2 = rows[4];
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
+        const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
+        const float along = Cubic(up[x], down[x], up2[x], down2[x]);
+        const float alongSpread = Spread(up[x], down[x]);
+        const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
+        const float rounded = std::min(std::max(std::nearbyint(estimate), 0.0f), top);
+        target[x] = static_cast<std::uint16_t>(own[x] == 0 ? static_cast<std::int32_t>(rounded) : own[x] >> kCountBits);
+    }
+}
 
 // Rows of the scratch, each with kPad columns before and after it.
 template <class T>
@@ -342,7 +342,7 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
-        cubic.Row(rows, noisy + y * w, plane.Row<Sample>(y), out + (y - y0) * w, w);
+        cubic.Row(rows, words[y], out + (y - y0) * w, w);
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
