@@ -214,6 +214,25 @@ private:
     std::int32_t m_row = -2;
 };
 
+// Over the 2 x kReach + 1 columns around x of a row of column sums: their sum (whole numbers
+// below 256), and whether any is not 0.
+template <std::int32_t kReach>
+inline std::uint8_t WindowSum(const std::uint8_t* __restrict sums, std::int32_t x)
+{
+    std::uint8_t sum = 0;
+    for (std::int32_t k = -kReach; k <= kReach; ++k)
+        sum = static_cast<std::uint8_t>(sum + sums[x + k]);
+    return sum;
+}
+template <std::int32_t kReach>
+inline bool WindowAny(const std::uint8_t* __restrict sums, std::int32_t x)
+{
+    std::uint8_t any = 0;
+    for (std::int32_t k = -kReach; k <= kReach; ++k)
+        any = static_cast<std::uint8_t>(any | sums[x + k]);
+    return any != 0;
+}
+
 // Rows [g0, g1) of `region`: the samples near the extreme whose 5x5 window holds at least
 // `seed` of them.
 void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, std::int32_t g1, std::int32_t width, std::int32_t height,
@@ -225,12 +244,8 @@ void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, st
         const std::uint8_t* __restrict sums = window.At(y);
         const std::uint8_t* __restrict centre = flags[y];
         std::uint8_t* __restrict out = region[y];
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t count = 0;
-            for (std::int32_t k = -kSeedReach; k <= kSeedReach; ++k)
-                count = static_cast<std::uint8_t>(count + sums[x + k]);
-            out[x] = static_cast<std::uint8_t>(centre[x] & (count >= least));
-        }
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(centre[x] & (WindowSum<kSeedReach>(sums, x) >= least));
     }
 }
 
@@ -243,12 +258,8 @@ void FindCleanFree(const CByteRows& clean, std::int32_t w0, std::int32_t w1, std
     for (std::int32_t y = w0; y < w1; ++y) {
         const std::uint8_t* __restrict sums = window.At(y);
         std::uint8_t* __restrict out = cleanFree[y];
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t any = 0;
-            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
-                any = static_cast<std::uint8_t>(any | sums[x + k]);
-            out[x] = static_cast<std::uint8_t>(any == 0);
-        }
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(!WindowAny<kWholeReach>(sums, x));
     }
 }
 
@@ -265,12 +276,8 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, std::ui
         const std::uint8_t* __restrict nearSums = nearWindow.At(y);
         const std::uint8_t* __restrict free = cleanFree[y];
         std::uint8_t* __restrict out = inside[y];
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t nearCount = 0;
-            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
-                nearCount = static_cast<std::uint8_t>(nearCount + nearSums[x + k]);
-            out[x] = static_cast<std::uint8_t>((nearCount >= least) & free[x]);
-        }
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>((WindowSum<kWholeReach>(nearSums, x) >= least) & free[x]);
     }
     // How many of the windows placed on the rows around each sample's column hold it.
     CWindowColumns cover(column, inside, width, w0, w1, kWholeReach);
@@ -278,12 +285,8 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, std::ui
         const std::uint8_t* __restrict any = cover.At(y);
         const std::uint8_t* __restrict centre = flags[y];
         std::uint8_t* __restrict out = region[y];
-        for (std::int32_t x = 0; x < width; ++x) {
-            std::uint8_t covered = 0;
-            for (std::int32_t k = -kWholeReach; k <= kWholeReach; ++k)
-                covered = static_cast<std::uint8_t>(covered | any[x + k]);
-            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(covered != 0)));
-        }
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(WindowAny<kWholeReach>(any, x))));
     }
 }
 
