@@ -143,49 +143,24 @@ private:
     std::ptrdiff_t m_count;
 };
 
-// Column sums of seven rows of words, three columns beyond the row at each end: of the middle
-// three and five together; of the middle three; of the middle five or all seven from the sums
-// of the rows between.
-void ColumnSums35(const std::int32_t* const* rows, std::int32_t* __restrict sum3, std::int32_t* __restrict sum5, std::ptrdiff_t width)
-{
-    const std::int32_t* __restrict r1 = rows[1];
-    const std::int32_t* __restrict r2 = rows[2];
-    const std::int32_t* __restrict r3 = rows[3];
-    const std::int32_t* __restrict r4 = rows[4];
-    const std::int32_t* __restrict r5 = rows[5];
-    for (std::ptrdiff_t x = -3; x < width + 3; ++x) {
-        const std::int32_t three = r2[x] + r3[x] + r4[x];
-        sum3[x] = three;
-        sum5[x] = three + r1[x] + r5[x];
-    }
-}
-void ColumnSums3(const std::int32_t* const* rows, std::int32_t* __restrict sum3, std::ptrdiff_t width)
-{
-    const std::int32_t* __restrict r2 = rows[2];
-    const std::int32_t* __restrict r3 = rows[3];
-    const std::int32_t* __restrict r4 = rows[4];
-    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
-        sum3[x] = r2[x] + r3[x] + r4[x];
-}
-void ColumnSumsAround(const std::int32_t* __restrict above, const std::int32_t* __restrict inner, const std::int32_t* __restrict below,
-                      std::int32_t* __restrict sums, std::ptrdiff_t width)
+// Column sums of three rows of words, three columns beyond the row at each end: the middle
+// three of seven rows, then the middle five and all seven from the sums of the rows between
+// and the two rows around them.
+void AddRows(const std::int32_t* __restrict above, const std::int32_t* __restrict inner, const std::int32_t* __restrict below,
+             std::int32_t* __restrict sums, std::ptrdiff_t width)
 {
     for (std::ptrdiff_t x = -3; x < width + 3; ++x)
         sums[x] = inner[x] + above[x] + below[x];
 }
 
-// The sum of a row of column sums over the 3, 5 or 7 columns around x.
-inline std::int32_t ThreeSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
+// The sum of a row of column sums over the 2 x kReach + 1 columns around x.
+template <std::ptrdiff_t kReach>
+inline std::int32_t WindowSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
 {
-    return sums[x - 1] + sums[x] + sums[x + 1];
-}
-inline std::int32_t FiveSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
-{
-    return sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2];
-}
-inline std::int32_t SevenSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
-{
-    return sums[x - 3] + sums[x - 2] + sums[x - 1] + sums[x] + sums[x + 1] + sums[x + 2] + sums[x + 3];
+    std::int32_t sum = 0;
+    for (std::ptrdiff_t k = -kReach; k <= kReach; ++k)
+        sum += sums[x + k];
+    return sum;
 }
 
 // A window's sum of words, in the window `reach` around x of the middle rows of seven, one by
@@ -213,6 +188,22 @@ inline float MeanOrNone(std::int32_t sum)
     const auto count = static_cast<float>(sum & kCountMask);
     const float mean = static_cast<float>(sum >> kCountBits) / std::max(count, 1.0f);
     return count > 0 ? mean : -1.0f;
+}
+
+// The estimates still open (-1) from the window sums sumAt(x) gives, for the whole row at once;
+// returns how many stay open.
+template <class Sums>
+std::int32_t FillOpen(float* __restrict out, std::ptrdiff_t width, const Sums& sumAt)
+{
+    std::int32_t open = 0;
+    for (std::ptrdiff_t x = 0; x < width; ++x) {
+        const std::int32_t sum = sumAt(x);
+        const float mean = MeanOrNone(sum);
+        const bool still = out[x] < 0;
+        out[x] = still ? mean : out[x];
+        open += still & !Holds(sum);
+    }
+    return open;
 }
 
 // fn(x) for every x in [0, width) with row[x] < 0 (no estimate yet), sought eight at a time by
@@ -252,33 +243,33 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
     const std::int32_t* __restrict centre = words[3];
     for (std::ptrdiff_t x = 0; x < width; ++x)
         out[x] = static_cast<float>(centre[x] >> kCountBits);
+    AddRows(words[2], words[3], words[4], sum3, width);
     if constexpr (kSeven) {
-        ColumnSums35(words, sum3, sum5, width);
-        ColumnSumsAround(words[0], sum5, words[6], sum7, width);
+        AddRows(words[1], sum3, words[5], sum5, width);
+        AddRows(words[0], sum5, words[6], sum7, width);
         std::int32_t far = 0;
         for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const std::int32_t near = ThreeSum(sum3, x);
-            const std::int32_t mid = FiveSum(sum5, x);
+            const std::int32_t near = WindowSum<1>(sum3, x);
+            const std::int32_t mid = WindowSum<2>(sum5, x);
             const std::int32_t inner = Holds(near) ? near : mid;
-            const std::int32_t taken = Holds(inner) ? inner : SevenSum(sum7, x);
+            const std::int32_t taken = Holds(inner) ? inner : WindowSum<3>(sum7, x);
             const float mean = MeanOrNone(taken);
             out[x] = centre[x] == 0 ? mean : out[x];
             far += (centre[x] == 0) & !Holds(taken);
         }
         return far;
     }
-    ColumnSums3(words, sum3, width);
     std::int32_t open = 0;
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const std::int32_t near = ThreeSum(sum3, x);
+        const std::int32_t near = WindowSum<1>(sum3, x);
         const float mean = MeanOrNone(near);
         out[x] = centre[x] == 0 ? mean : out[x];
         open += (centre[x] == 0) & !Holds(near);
     }
     if (open == 0)
         return 0;
-    std::int32_t far = 0;
     if (open <= width / kFewOpen) {
+        std::int32_t far = 0;
         ForEachOpen(out, width, [&](std::ptrdiff_t x) {
             const std::int32_t five = SquareSum(words, x, 2);
             const std::int32_t taken = Holds(five) ? five : SquareSum(words, x, 3);
@@ -287,26 +278,11 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
         });
         return far;
     }
-    ColumnSumsAround(words[1], sum3, words[5], sum5, width);
-    std::int32_t wider = 0;
-    for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const std::int32_t mid = FiveSum(sum5, x);
-        const float mean = MeanOrNone(mid);
-        const bool still = out[x] < 0;
-        out[x] = still ? mean : out[x];
-        wider += still & !Holds(mid);
-    }
-    if (wider == 0)
+    AddRows(words[1], sum3, words[5], sum5, width);
+    if (FillOpen(out, width, [&](std::ptrdiff_t x) { return WindowSum<2>(sum5, x); }) == 0)
         return 0;
-    ColumnSumsAround(words[0], sum5, words[6], sum7, width);
-    for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const std::int32_t seven = SevenSum(sum7, x);
-        const float mean = MeanOrNone(seven);
-        const bool still = out[x] < 0;
-        out[x] = still ? mean : out[x];
-        far += still & !Holds(seven);
-    }
-    return far;
+    AddRows(words[0], sum5, words[6], sum7, width);
+    return FillOpen(out, width, [&](std::ptrdiff_t x) { return WindowSum<3>(sum7, x); });
 }
 
 template <bool kSeven, class Sample>
