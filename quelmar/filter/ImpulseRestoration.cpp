@@ -267,13 +267,14 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
     const SamplePlane plane = channel.Plane();
     const std::int32_t countStep = CountedRowStep(plane);
+    const ExtremeBounds bounds = ExtremeBoundsOf(plane);
     for (std::size_t c = 0; c < static_cast<std::size_t>(image.ColourChannels()); ++c) {
         // Each step a band of rows a task: the channel's samples; the counts, and the rules
         // from their sums; the marks; the restored samples, into the picture.
         threads.Run(bands, [&](std::size_t b) { channel.Read(c, rowBands.First(b), rowBands.End(b)); });
         threads.Run(bands, [&](std::size_t b) {
             works->With([&](BandWork& band) {
-                counts[b] = count(plane, ExtremeBoundsOf(plane), rowBands.First(b), rowBands.End(b), countStep, band.marking);
+                counts[b] = count(plane, bounds, rowBands.First(b), rowBands.End(b), countStep, band.marking);
             });
         });
         ExtremeCounts sum;
