@@ -11,6 +11,7 @@
 #include "quelmar/filter/RestorationBand.h"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -180,14 +181,25 @@ inline bool Holds(std::int32_t sum)
     return (sum & kCountMask) != 0;
 }
 
-// The mean of a window's noise-free samples from its sum of words, or -1 for none; both
-// computed, so that a loop of them has no branch. The sample sum and the count are whole
-// numbers below 2^24, exact as floats.
+// The mean of a window's noise-free samples from its sum of words, or -1 for none. In
+// arithmetic alone, without a select, a max or a bool made a float: GCC compiles those as
+// branches here, and a loop with a branch is not vectorised. A window without any has a sum of
+// 0, so its mean comes out 0 / 1 - 1. The sample sum and the count are whole numbers below
+// 2^24, exact as floats.
 inline float MeanOrNone(std::int32_t sum)
 {
-    const auto count = static_cast<float>(sum & kCountMask);
-    const float mean = static_cast<float>(sum >> kCountBits) / std::max(count, 1.0f);
-    return count > 0 ? mean : -1.0f;
+    const std::int32_t count = sum & kCountMask;
+    const std::int32_t none = ((count - 1) >> 31) & 1;
+    const float mean = static_cast<float>(sum >> kCountBits) / static_cast<float>(count + none);
+    return mean - static_cast<float>(none);
+}
+
+// `a` where `take`, else `b`, by masks: a select with a division in one arm is compiled as a
+// branch around the division, and a loop with a branch is not vectorised.
+inline float Either(bool take, float a, float b)
+{
+    const std::uint32_t mask = 0u - static_cast<std::uint32_t>(take);
+    return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
 }
 
 // The estimates still open (-1) from the window sums sumAt(x) gives, for the whole row at once;
@@ -200,7 +212,7 @@ std::int32_t FillOpen(float* __restrict out, std::ptrdiff_t width, const Sums& s
         const std::int32_t sum = sumAt(x);
         const float mean = MeanOrNone(sum);
         const bool still = out[x] < 0;
-        out[x] = still ? mean : out[x];
+        out[x] = Either(still, mean, out[x]);
         open += still & !Holds(sum);
     }
     return open;
@@ -241,8 +253,6 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
     std::int32_t* __restrict sum7 = sums[2];
     // The row's own words: 0 at an impulse, else its sample, which is its estimate.
     const std::int32_t* __restrict centre = words[3];
-    for (std::ptrdiff_t x = 0; x < width; ++x)
-        out[x] = static_cast<float>(centre[x] >> kCountBits);
     AddRows(words[2], words[3], words[4], sum3, width);
     if constexpr (kSeven) {
         AddRows(words[1], sum3, words[5], sum5, width);
@@ -254,7 +264,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
             const std::int32_t inner = Holds(near) ? near : mid;
             const std::int32_t taken = Holds(inner) ? inner : WindowSum<3>(sum7, x);
             const float mean = MeanOrNone(taken);
-            out[x] = centre[x] == 0 ? mean : out[x];
+            out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
             far += (centre[x] == 0) & !Holds(taken);
         }
         return far;
@@ -263,7 +273,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
     for (std::ptrdiff_t x = 0; x < width; ++x) {
         const std::int32_t near = WindowSum<1>(sum3, x);
         const float mean = MeanOrNone(near);
-        out[x] = centre[x] == 0 ? mean : out[x];
+        out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
         open += (centre[x] == 0) & !Holds(near);
     }
     if (open == 0)
