@@ -320,8 +320,10 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         const Sample* __restrict values = plane.Row<Sample>(r);
         const std::uint8_t* __restrict marks = noisy + r * w;
         std::int32_t* __restrict row = words[r];
+        // A mark is 0 or 1: its word is masked out by 1 - 1, kept by 0 - 1 (a select would be
+        // a branch).
         for (std::ptrdiff_t x = 0; x < w; ++x)
-            row[x] = marks[x] != 0 ? 0 : (static_cast<std::int32_t>(values[x]) << kCountBits) + 1;
+            row[x] = (static_cast<std::int32_t>(marks[x]) - 1) & ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1);
     };
     const CubicRule cubic{255.0f / static_cast<float>(plane.top), static_cast<float>(plane.top)};
     const auto refine = [&](std::ptrdiff_t y) {
