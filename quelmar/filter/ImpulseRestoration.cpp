@@ -6,100 +6,17 @@
 
 #include <algorithm>
 #include <atomic>
-#include <bit>
 #include <cstddef>
 #include <cstdint>
-#include <cstring>
 #include <memory>
 #include <new>
 #include <optional>
-#include <type_traits>
 #include <vector>
 
 namespace {
 
 // The density of impulses from which most rows hold one whose 5x5 window is all impulses.
 constexpr double kHeavyEstimate = 0.7;
-
-// The unsigned type of `bytes` bytes.
-template <std::size_t bytes>
-using UnsignedOf = std::conditional_t<bytes == 1, std::uint8_t,
-                                      std::conditional_t<bytes == 2, std::uint16_t, std::conditional_t<bytes == 4, std::uint32_t, std::uint64_t>>>;
-
-// One channel of a row of pixels of `pixel` samples each, to a row of samples and back. Where a
-// pixel is 1, 2 or 4 samples on a little-endian machine, each pixel is read and written as one
-// word, shifted and masked: straight loops, which the compiler vectorises. Else sample by sample.
-template <class Sample>
-class CChannelRow
-{
-public:
-    static void Read(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, Sample* values, std::size_t width)
-    {
-        if (!WholePixels(pixel)) {
-            for (std::size_t x = 0; x < width; ++x) {
-                Sample sample;
-                std::memcpy(&sample, pixels + (x * pixel + c) * sizeof(Sample), sizeof(Sample));
-                values[x] = sample;
-            }
-            return;
-        }
-        ForWord(pixel, [&](auto word) { ReadWords<decltype(word)>(pixels, c, values, width); });
-    }
-
-    static void Write(const std::uint16_t* restored, std::size_t pixel, std::size_t c, std::uint8_t* pixels, std::size_t width)
-    {
-        if (!WholePixels(pixel)) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const auto sample = static_cast<Sample>(restored[x]);
-                std::memcpy(pixels + (x * pixel + c) * sizeof(Sample), &sample, sizeof(Sample));
-            }
-            return;
-        }
-        ForWord(pixel, [&](auto word) { WriteWords<decltype(word)>(restored, c, pixels, width); });
-    }
-
-private:
-    static bool WholePixels(std::size_t pixel)
-    {
-        return std::endian::native == std::endian::little && (pixel == 1 || pixel == 2 || pixel == 4);
-    }
-
-    // task(Word{}) with the word of a whole pixel.
-    template <class Task>
-    static void ForWord(std::size_t pixel, const Task& task)
-    {
-        if (pixel == 1)
-            task(UnsignedOf<sizeof(Sample)>{});
-        else if (pixel == 2)
-            task(UnsignedOf<2 * sizeof(Sample)>{});
-        else
-            task(UnsignedOf<4 * sizeof(Sample)>{});
-    }
-
-    template <class Word>
-    static void ReadWords(const std::uint8_t* __restrict pixels, std::size_t c, Sample* __restrict values, std::size_t width)
-    {
-        const auto shift = static_cast<unsigned>(8 * sizeof(Sample) * c);
-        for (std::size_t x = 0; x < width; ++x) {
-            Word word;
-            std::memcpy(&word, pixels + x * sizeof(Word), sizeof(Word));
-            values[x] = static_cast<Sample>(word >> shift);
-        }
-    }
-
-    template <class Word>
-    static void WriteWords(const std::uint16_t* __restrict restored, std::size_t c, std::uint8_t* __restrict pixels, std::size_t width)
-    {
-        const auto shift = static_cast<unsigned>(8 * sizeof(Sample) * c);
-        const auto keep = static_cast<Word>(~(Word{static_cast<Sample>(~Sample{0})} << shift));
-        for (std::size_t x = 0; x < width; ++x) {
-            Word word;
-            std::memcpy(&word, pixels + x * sizeof(Word), sizeof(Word));
-            word = static_cast<Word>((word & keep) | static_cast<Word>(Word{static_cast<Sample>(restored[x])} << shift));
-            std::memcpy(pixels + x * sizeof(Word), &word, sizeof(Word));
-        }
-    }
-};
 
 // One colour channel of a picture at a time as a plane of samples (bytes from 8-bit pictures,
 // else 16-bit words), with its noise map: the channels are restored one after the other in the
@@ -124,44 +41,12 @@ public:
         return (m_bytes != nullptr || m_words != nullptr) && m_noisy != nullptr;
     }
 
-    SamplePlane Plane() const
-    {
-        const void* values = m_image.depth == 8 ? static_cast<const void*>(m_bytes.get()) : static_cast<const void*>(m_words.get());
-        return {values, m_image.width, m_image.height, m_image.MaxSample()};
-    }
+    // The plane's samples, which the channel's read kernel writes.
+    void* Values() const { return m_image.depth == 8 ? static_cast<void*>(m_bytes.get()) : static_cast<void*>(m_words.get()); }
+    SamplePlane Plane() const { return {Values(), m_image.width, m_image.height, m_image.MaxSample()}; }
     std::uint8_t* Noisy() { return m_noisy.get(); }
 
-    // Channel c of rows [y0, y1) of the picture into the plane.
-    void Read(std::size_t c, std::int32_t y0, std::int32_t y1)
-    {
-        for (std::int32_t y = y0; y < y1; ++y) {
-            const std::uint8_t* pixels = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            const std::size_t offset = static_cast<std::size_t>(y) * Width();
-            if (m_image.depth == 8)
-                CChannelRow<std::uint8_t>::Read(pixels, Pixel(), c, m_bytes.get() + offset, Width());
-            else
-                CChannelRow<std::uint16_t>::Read(pixels, Pixel(), c, m_words.get() + offset, Width());
-        }
-    }
-
-    // Channel c of rows [y0, y1), from `band` (those rows of the plane's layout), into the
-    // picture: every sample, the same where it is no impulse, so that the loop has no branch.
-    void Write(std::size_t c, std::int32_t y0, std::int32_t y1, const std::uint16_t* band)
-    {
-        for (std::int32_t y = y0; y < y1; ++y) {
-            std::uint8_t* pixels = m_image.data + static_cast<std::size_t>(y) * m_image.stride;
-            const std::uint16_t* restored = band + static_cast<std::size_t>(y - y0) * Width();
-            if (m_image.depth == 8)
-                CChannelRow<std::uint8_t>::Write(restored, Pixel(), c, pixels, Width());
-            else
-                CChannelRow<std::uint16_t>::Write(restored, Pixel(), c, pixels, Width());
-        }
-    }
-
 private:
-    std::size_t Width() const { return static_cast<std::size_t>(m_image.width); }
-    std::size_t Pixel() const { return static_cast<std::size_t>(m_image.channels); }
-
     const SampleView& m_image;
     std::size_t m_size;
     LargeArray<std::uint8_t> m_bytes;
@@ -220,18 +105,13 @@ private:
     std::vector<Scratch> m_items;
 };
 
-// What a task works in: the detection's scratch and the restoration's, with the band's
-// restored samples.
+// What a task works in: the detection's scratch and the restoration's.
 struct BandWork
 {
-    BandWork(std::int32_t width, std::int32_t rows)
-        : marking(width, rows), restoring(width), restored(static_cast<std::size_t>(rows) * static_cast<std::size_t>(width))
-    {
-    }
+    BandWork(std::int32_t width, std::int32_t rows) : marking(width, rows), restoring(width) {}
 
     ImpulseScratch marking;
     RestorationScratch restoring;
-    std::vector<std::uint16_t> restored;
 };
 
 }  // namespace
@@ -265,13 +145,15 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
     const ExtremeCountKernel count = ExtremeCountKernelFor(work.kernel);
     const ImpulseMarkKernel mark = ImpulseMarkKernelFor(work.kernel);
     const RestorationBandKernel restore = RestorationBandKernelFor(work.kernel);
+    const ChannelReadKernel read = ChannelReadKernelFor(work.kernel);
     const SamplePlane plane = channel.Plane();
     const std::int32_t countStep = CountedRowStep(plane);
     const ExtremeBounds bounds = ExtremeBoundsOf(plane);
     for (std::size_t c = 0; c < static_cast<std::size_t>(image.ColourChannels()); ++c) {
         // Each step a band of rows a task: the channel's samples; the counts, and the rules
-        // from their sums; the marks; the restored samples, into the picture.
-        threads.Run(bands, [&](std::size_t b) { channel.Read(c, rowBands.First(b), rowBands.End(b)); });
+        // from their sums; the marks; the restored samples, into the picture (which no band
+        // reads meanwhile: the restoration reads the plane).
+        threads.Run(bands, [&](std::size_t b) { read(image, c, rowBands.First(b), rowBands.End(b), channel.Values()); });
         threads.Run(bands, [&](std::size_t b) {
             works->With([&](BandWork& band) {
                 counts[b] = count(plane, bounds, rowBands.First(b), rowBands.End(b), countStep, band.marking);
@@ -288,10 +170,7 @@ bool RestoreImpulses(const SampleView& image, const RestorationWork& work)
             continue;
         const bool heavy = rules.density[0] + rules.density[1] >= kHeavyEstimate;
         threads.Run(bands, [&](std::size_t b) {
-            works->With([&](BandWork& band) {
-                restore(plane, channel.Noisy(), rowBands.First(b), rowBands.End(b), heavy, band.restoring, band.restored.data());
-                channel.Write(c, rowBands.First(b), rowBands.End(b), band.restored.data());
-            });
+            works->With([&](BandWork& band) { restore(plane, channel.Noisy(), rowBands.First(b), rowBands.End(b), heavy, band.restoring, image, c); });
         });
     }
     return true;

@@ -5,7 +5,12 @@
 #include "quelmar/filter/RestorationBandBody.h"
 
 void RestoreBandAvx2(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
-                     RestorationScratch& scratch, std::uint16_t* out)
+                     RestorationScratch& scratch, const SampleView& image, std::size_t c)
 {
-    RestoreBandBody(plane, noisy, y0, y1, heavy, scratch, out);
+    RestoreBandBody(plane, noisy, y0, y1, heavy, scratch, image, c);
+}
+
+void ReadChannelAvx2(const SampleView& image, std::size_t c, std::int32_t y0, std::int32_t y1, void* values)
+{
+    ReadChannelBody(image, c, y0, y1, values);
 }

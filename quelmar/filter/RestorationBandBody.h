@@ -8,6 +8,7 @@
 // estimate and the refinement read: every estimate comes from the picture and the noise map
 // alone, so the band's samples come out the same whatever the bands around it.
 
+#include "quelmar/filter/ChannelRows.h"
 #include "quelmar/filter/RestorationBand.h"
 
 #include <algorithm>
@@ -297,7 +298,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
 
 template <bool kSeven, class Sample>
 void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, RestorationScratch& scratch,
-                 std::uint16_t* out)
+                 const SampleView& image, std::size_t c)
 {
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
@@ -330,7 +331,9 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
-        cubic.Row(rows, words[y], out + (y - y0) * w, w);
+        cubic.Row(rows, words[y], scratch.restored.data(), w);
+        CChannelRow<Sample>::Write(scratch.restored.data(), static_cast<std::size_t>(image.channels), c,
+                                   image.data + static_cast<std::size_t>(y) * image.stride, static_cast<std::size_t>(w));
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
@@ -361,14 +364,28 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
 }
 
 void RestoreBandBody(const SamplePlane& plane, const std::uint8_t* noisy, std::int32_t y0, std::int32_t y1, bool heavy,
-                     RestorationScratch& scratch, std::uint16_t* out)
+                     RestorationScratch& scratch, const SampleView& image, std::size_t c)
 {
     WithSampleType(plane, [&](auto sample) {
         if (heavy)
-            RestoreBand<true, decltype(sample)>(plane, noisy, y0, y1, scratch, out);
+            RestoreBand<true, decltype(sample)>(plane, noisy, y0, y1, scratch, image, c);
         else
-            RestoreBand<false, decltype(sample)>(plane, noisy, y0, y1, scratch, out);
+            RestoreBand<false, decltype(sample)>(plane, noisy, y0, y1, scratch, image, c);
     });
+}
+
+void ReadChannelBody(const SampleView& image, std::size_t c, std::int32_t y0, std::int32_t y1, void* values)
+{
+    const auto width = static_cast<std::size_t>(image.width);
+    const auto pixel = static_cast<std::size_t>(image.channels);
+    for (std::int32_t y = y0; y < y1; ++y) {
+        const std::uint8_t* pixels = image.data + static_cast<std::size_t>(y) * image.stride;
+        const std::size_t offset = static_cast<std::size_t>(y) * width;
+        if (image.depth == 8)
+            CChannelRow<std::uint8_t>::Read(pixels, pixel, c, static_cast<std::uint8_t*>(values) + offset, width);
+        else
+            CChannelRow<std::uint16_t>::Read(pixels, pixel, c, static_cast<std::uint16_t*>(values) + offset, width);
+    }
 }
 
 }  // namespace
