@@ -145,14 +145,26 @@ private:
     std::ptrdiff_t m_count;
 };
 
-// Column sums of three rows of words, three columns beyond the row at each end: the middle
-// three of seven rows, then the middle five and all seven from the sums of the rows between
-// and the two rows around them.
+// Column sums of three rows of words over columns [from, to): the middle three of seven rows,
+// then the middle five and all seven from the sums of the rows between and the two rows around
+// them.
 void AddRows(const std::int32_t* __restrict above, const std::int32_t* __restrict inner, const std::int32_t* __restrict below,
-             std::int32_t* __restrict sums, std::ptrdiff_t width)
+             std::int32_t* __restrict sums, std::ptrdiff_t from, std::ptrdiff_t to)
 {
-    for (std::ptrdiff_t x = -3; x < width + 3; ++x)
+    for (std::ptrdiff_t x = from; x < to; ++x)
         sums[x] = inner[x] + above[x] + below[x];
+}
+
+// A row's estimate is made in chunks of this many columns: a chunk's column sums are still in
+// the first-level cache when its window sums read them (a whole row's are not).
+constexpr std::ptrdiff_t kChunk = 256;
+
+// task(x0, x1) for each chunk [x0, x1) of a row `width` long, in turn.
+template <class Task>
+void ForEachChunk(std::ptrdiff_t width, const Task& task)
+{
+    for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kChunk)
+        task(x0, std::min(width, x0 + kChunk));
 }
 
 // The sum of a row of column sums over the 2 x kReach + 1 columns around x.
@@ -254,29 +266,40 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
     std::int32_t* __restrict sum7 = sums[2];
     // The row's own words: 0 at an impulse, else its sample, which is its estimate.
     const std::int32_t* __restrict centre = words[3];
-    AddRows(words[2], words[3], words[4], sum3, width);
+    // Each chunk's column sums run three columns beyond it, as the widest window reads: together
+    // the chunks make the whole row's, three beyond each end.
     if constexpr (kSeven) {
-        AddRows(words[1], sum3, words[5], sum5, width);
-        AddRows(words[0], sum5, words[6], sum7, width);
         std::int32_t far = 0;
-        for (std::ptrdiff_t x = 0; x < width; ++x) {
-            const std::int32_t near = WindowSum<1>(sum3, x);
-            const std::int32_t mid = WindowSum<2>(sum5, x);
-            const std::int32_t inner = Holds(near) ? near : mid;
-            const std::int32_t taken = Holds(inner) ? inner : WindowSum<3>(sum7, x);
-            const float mean = MeanOrNone(taken);
-            out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
-            far += (centre[x] == 0) & !Holds(taken);
-        }
+        ForEachChunk(width, [&](std::ptrdiff_t x0, std::ptrdiff_t x1) {
+            AddRows(words[2], words[3], words[4], sum3, x0 - 3, x1 + 3);
+            AddRows(words[1], sum3, words[5], sum5, x0 - 3, x1 + 3);
+            AddRows(words[0], sum5, words[6], sum7, x0 - 3, x1 + 3);
+            std::int32_t chunkFar = 0;  // not `far` itself: a sum in memory stops the vectoriser
+            for (std::ptrdiff_t x = x0; x < x1; ++x) {
+                const std::int32_t near = WindowSum<1>(sum3, x);
+                const std::int32_t mid = WindowSum<2>(sum5, x);
+                const std::int32_t inner = Holds(near) ? near : mid;
+                const std::int32_t taken = Holds(inner) ? inner : WindowSum<3>(sum7, x);
+                const float mean = MeanOrNone(taken);
+                out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
+                chunkFar += (centre[x] == 0) & !Holds(taken);
+            }
+            far += chunkFar;
+        });
         return far;
     }
     std::int32_t open = 0;
-    for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const std::int32_t near = WindowSum<1>(sum3, x);
-        const float mean = MeanOrNone(near);
-        out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
-        open += (centre[x] == 0) & !Holds(near);
-    }
+    ForEachChunk(width, [&](std::ptrdiff_t x0, std::ptrdiff_t x1) {
+        AddRows(words[2], words[3], words[4], sum3, x0 - 3, x1 + 3);
+        std::int32_t chunkOpen = 0;
+        for (std::ptrdiff_t x = x0; x < x1; ++x) {
+            const std::int32_t near = WindowSum<1>(sum3, x);
+            const float mean = MeanOrNone(near);
+            out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
+            chunkOpen += (centre[x] == 0) & !Holds(near);
+        }
+        open += chunkOpen;
+    });
     if (open == 0)
         return 0;
     if (open <= width / kFewOpen) {
@@ -289,10 +312,10 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
         });
         return far;
     }
-    AddRows(words[1], sum3, words[5], sum5, width);
+    AddRows(words[1], sum3, words[5], sum5, -3, width + 3);
     if (FillOpen(out, width, [&](std::ptrdiff_t x) { return WindowSum<2>(sum5, x); }) == 0)
         return 0;
-    AddRows(words[0], sum5, words[6], sum7, width);
+    AddRows(words[0], sum5, words[6], sum7, -3, width + 3);
     return FillOpen(out, width, [&](std::ptrdiff_t x) { return WindowSum<3>(sum7, x); });
 }
 
