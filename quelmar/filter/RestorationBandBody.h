@@ -237,11 +237,16 @@ template <class Fn>
 void ForEachOpen(const float* row, std::ptrdiff_t width, const Fn& fn)
 {
     constexpr std::uint64_t kSigns = 0x8000000080000000ull;
+    // Four words of their own, not an array: GCC copies an array through the stack, and reading
+    // it back a word at a time stalls.
+    const auto word = [&](std::ptrdiff_t x) {
+        std::uint64_t two;
+        std::memcpy(&two, row + x, sizeof two);
+        return two;
+    };
     std::ptrdiff_t x0 = 0;
     for (; x0 + 8 <= width; x0 += 8) {
-        std::uint64_t words[4];
-        std::memcpy(words, row + x0, sizeof words);
-        if (((words[0] | words[1] | words[2] | words[3]) & kSigns) == 0)
+        if (((word(x0) | word(x0 + 2) | word(x0 + 4) | word(x0 + 6)) & kSigns) == 0)
             continue;
         for (std::ptrdiff_t x = x0; x < x0 + 8; ++x)
             if (row[x] < 0)
