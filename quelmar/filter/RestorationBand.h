@@ -18,11 +18,11 @@ struct RestorationScratch
     // Throws std::bad_alloc.
     explicit RestorationScratch(std::int32_t width);
 
-    // Rows of words (a ring of seven, a row of zeros, three of column sums) and of estimates (a
+    // Rows of words (a ring of nine, a row of zeros, three of column sums) and of estimates (a
     // ring of five), each with kPad columns before and after.
-    static constexpr std::int32_t kWordRows = 11;
+    static constexpr std::int32_t kWordRows = 13;
     static constexpr std::int32_t kEstimateRows = 5;
-    static constexpr std::int32_t kPad = 3;
+    static constexpr std::int32_t kPad = 4;
 
     std::vector<std::int32_t> words;
     std::vector<float> estimates;

@@ -29,11 +29,30 @@ constexpr std::ptrdiff_t kFewOpen = 64;
 // In 255ths: how much a difference between two neighbours lowers the weight of their direction.
 constexpr float kEdgeSoftness = 16;
 
+// A noise-free sample and its count in one word: the sample times 64, plus 1. Sums of up to 49
+// of them (a 7x7 window) keep the count in the low six bits and, at 16 bits a sample, stay
+// below 2^31; one sum gives both the window's total and its count.
+constexpr int kCountBits = 6;
+constexpr std::int32_t kCountMask = (1 << kCountBits) - 1;
+static_assert(49 <= kCountMask && (std::int64_t{49} * 0xFFFF << kCountBits) + 49 < (std::int64_t{1} << 31));
+
+// How far the first estimate's widest window reaches from its sample in the rows of words.
+constexpr std::ptrdiff_t kWordReach = 4;
+
 // The mean of the noise-free samples in the smallest window from 9x9 up that holds any, for an
-// impulse whose 7x7 window holds none; half the largest sample when no window does.
+// impulse whose 7x7 window holds none; half the largest sample when no window does. The 9x9
+// window's ring (32 samples) from `nine`, the words of rows y - 4 to y + 4 (0 outside the
+// picture, readable 4 columns beyond it); the wider rings from the plane and the noise map.
 template <class Sample>
-float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_t x, std::ptrdiff_t y)
+float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_t x, std::ptrdiff_t y, const std::int32_t* const* nine)
 {
+    std::int32_t ring = 0;
+    for (std::ptrdiff_t sx = x - kWordReach; sx <= x + kWordReach; ++sx)
+        ring += nine[0][sx] + nine[2 * kWordReach][sx];
+    for (std::ptrdiff_t k = 1; k < 2 * kWordReach; ++k)
+        ring += nine[k][x - kWordReach] + nine[k][x + kWordReach];
+    if ((ring & kCountMask) != 0)
+        return static_cast<float>(static_cast<double>(ring >> kCountBits) / static_cast<double>(ring & kCountMask));
     const Sample* values = plane.Row<Sample>(0);
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
@@ -46,7 +65,7 @@ float FarMean(const SamplePlane& plane, const std::uint8_t* noisy, std::ptrdiff_
         sum += clean * values[i];
         count += clean;
     };
-    for (std::ptrdiff_t r = 4; r <= kLargestReach; ++r) {
+    for (std::ptrdiff_t r = kWordReach + 1; r <= kLargestReach; ++r) {
         const std::ptrdiff_t x0 = std::max<std::ptrdiff_t>(0, x - r);
         const std::ptrdiff_t x1 = std::min<std::ptrdiff_t>(w - 1, x + r);
         if (y - r >= 0)
@@ -90,13 +109,6 @@ struct CubicRule
     }
     float Spread(float a1, float b1) const { return std::fabs(a1 - b1) * scale + kEdgeSoftness; }
 };
-
-// A noise-free sample and its count in one word: the sample times 64, plus 1. Sums of up to 49
-// of them (a 7x7 window) keep the count in the low six bits and, at 16 bits a sample, stay
-// below 2^31; one sum gives both the window's total and its count.
-constexpr int kCountBits = 6;
-constexpr std::int32_t kCountMask = (1 << kCountBits) - 1;
-static_assert(49 <= kCountMask && (std::int64_t{49} * 0xFFFF << kCountBits) + 49 < (std::int64_t{1} << 31));
 
 void CubicRule::Row(const float* const* rows, const std::int32_t* __restrict own, std::uint16_t* __restrict target, std::ptrdiff_t width) const
 {
@@ -281,10 +293,13 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
             AddRows(words[0], sum5, words[6], sum7, x0 - 3, x1 + 3);
             std::int32_t chunkFar = 0;  // not `far` itself: a sum in memory stops the vectoriser
             for (std::ptrdiff_t x = x0; x < x1; ++x) {
+                // Every window's sum, whichever is taken: loads under a condition are masked
+                // loads, which are slow.
                 const std::int32_t near = WindowSum<1>(sum3, x);
                 const std::int32_t mid = WindowSum<2>(sum5, x);
+                const std::int32_t wide = WindowSum<3>(sum7, x);
                 const std::int32_t inner = Holds(near) ? near : mid;
-                const std::int32_t taken = Holds(inner) ? inner : WindowSum<3>(sum7, x);
+                const std::int32_t taken = Holds(inner) ? inner : wide;
                 const float mean = MeanOrNone(taken);
                 out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
                 chunkFar += (centre[x] == 0) & !Holds(taken);
@@ -331,18 +346,19 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     const std::ptrdiff_t w = plane.width;
     const std::ptrdiff_t h = plane.height;
     constexpr std::ptrdiff_t kReach = CubicRule::kReach;
-    // The words of rows r - 3 to r + 3 around the estimated row r, a row of zeros and three rows
-    // of column sums; the estimates, rows y - 2 to y + 2 around the refined row y. The words'
-    // padding stays 0; the estimates' is the row's first and last estimate.
-    constexpr std::ptrdiff_t kWindow = 7;
-    constexpr std::ptrdiff_t kHalf = kWindow / 2;
+    // The words of rows r - 4 to r + 4 around the estimated row r (its 7x7 windows, and the
+    // rings of the 9x9 ones), a row of zeros and three rows of column sums; the estimates, rows
+    // y - 2 to y + 2 around the refined row y. The words' padding stays 0; the estimates' is the
+    // row's first and last estimate.
+    constexpr std::ptrdiff_t kHalf = kWordReach;
+    constexpr std::ptrdiff_t kRing = 2 * kHalf + 1;
     const CScratchRows<std::int32_t> wordRows(scratch.words.data(), w);
-    const CRowRing<std::int32_t> words(wordRows, 0, kWindow);
-    const std::int32_t* zero = wordRows.Row(kWindow);
+    const CRowRing<std::int32_t> words(wordRows, 0, kRing);
+    const std::int32_t* zero = wordRows.Row(kRing);
     std::int32_t* sums[3];
     for (int k = 0; k < 3; ++k)
-        sums[k] = wordRows.Row(kWindow + 1 + k);
-    static_assert(kWindow + 4 == RestorationScratch::kWordRows);
+        sums[k] = wordRows.Row(kRing + 1 + k);
+    static_assert(kRing + 4 == RestorationScratch::kWordRows && kWordReach <= RestorationScratch::kPad);
     const CRowRing<float> estimates(CScratchRows<float>(scratch.estimates.data(), w), 0, RestorationScratch::kEstimateRows);
     static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
     const auto takeWords = [&](std::ptrdiff_t r) {
@@ -370,14 +386,14 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     for (std::ptrdiff_t r = first; r < last; ++r) {
         if (r + kHalf < h)
             takeWords(r + kHalf);
-        const std::int32_t* window[kWindow];
-        for (std::ptrdiff_t k = 0; k < kWindow; ++k) {
+        const std::int32_t* nine[kRing];
+        for (std::ptrdiff_t k = 0; k < kRing; ++k) {
             const std::ptrdiff_t sy = r - kHalf + k;
-            window[k] = sy >= 0 && sy < h ? words[sy] : zero;
+            nine[k] = sy >= 0 && sy < h ? words[sy] : zero;
         }
         float* row = estimates[r];
-        if (EstimateRow<kSeven>(window, sums, row, w) > 0)
-            ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean<Sample>(plane, noisy, x, r); });
+        if (EstimateRow<kSeven>(nine + 1, sums, row, w) > 0)
+            ForEachOpen(row, w, [&](std::ptrdiff_t x) { row[x] = FarMean<Sample>(plane, noisy, x, r, nine); });
         for (std::ptrdiff_t k = 1; k <= kReach; ++k) {
             row[-k] = row[0];
             row[w - 1 + k] = row[w - 1];
