@@ -48,6 +48,12 @@ public:
         ForWord(pixel, [&](auto word) { WriteWords<decltype(word)>(restored, c, pixels, width); });
     }
 
+    // One sample, at pixel x.
+    static void Set(std::uint8_t* pixels, std::size_t pixel, std::size_t c, std::size_t x, Sample value)
+    {
+        std::memcpy(pixels + (x * pixel + c) * sizeof(Sample), &value, sizeof(Sample));
+    }
+
 private:
     static bool WholePixels(std::size_t pixel)
     {

@@ -18,7 +18,7 @@ void ReadChannelPortable(const SampleView& image, std::size_t c, std::int32_t y0
 RestorationScratch::RestorationScratch(std::int32_t width)
     : words(static_cast<std::size_t>(kWordRows) * static_cast<std::size_t>(width + 2 * kPad), 0),
       estimates(static_cast<std::size_t>(kEstimateRows) * static_cast<std::size_t>(width + 2 * kPad), 0.0f),
-      restored(static_cast<std::size_t>(width))
+      restored(static_cast<std::size_t>(width)), impulses(static_cast<std::size_t>(width))
 {
 }
 

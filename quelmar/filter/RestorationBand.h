@@ -27,6 +27,7 @@ struct RestorationScratch
     std::vector<std::int32_t> words;
     std::vector<float> estimates;
     std::vector<std::uint16_t> restored;  // a row's samples, on their way into the picture
+    std::vector<std::int32_t> impulses;   // a row's impulses' columns
 };
 
 // Restores rows [y0, y1) of the plane into colour channel c of those rows of `image` (the

@@ -103,6 +103,18 @@ struct CubicRule
     // from two above to two below, each readable kReach beyond [0, width).
     void Row(const float* const* rows, const std::int32_t* __restrict own, std::uint16_t* __restrict target, std::ptrdiff_t width) const;
 
+    // The refined and rounded sample at x, as Row makes it at an impulse.
+    float At(const float* __restrict up2, const float* __restrict up, const float* __restrict cur, const float* __restrict down,
+             const float* __restrict down2, std::ptrdiff_t x) const
+    {
+        const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
+        const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
+        const float along = Cubic(up[x], down[x], up2[x], down2[x]);
+        const float alongSpread = Spread(up[x], down[x]);
+        const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
+        return std::min(std::max(std::nearbyint(estimate), 0.0f), top);
+    }
+
     static float Cubic(float a1, float b1, float a2, float b2)
     {
         return std::min(std::max((4 * (a1 + b1) - (a2 + b2)) * (1.0f / 6), std::min(a1, b1)), std::max(a1, b1));
@@ -118,14 +130,49 @@ void CubicRule::Row(const float* const* rows, const std::int32_t* __restrict own
     const float* __restrict down = rows[3];
     const float* __restrict down2 = rows[4];
     for (std::ptrdiff_t x = 0; x < width; ++x) {
-        const float across = Cubic(cur[x - 1], cur[x + 1], cur[x - 2], cur[x + 2]);
-        const float acrossSpread = Spread(cur[x - 1], cur[x + 1]);
-        const float along = Cubic(up[x], down[x], up2[x], down2[x]);
-        const float alongSpread = Spread(up[x], down[x]);
-        const float estimate = (across * alongSpread + along * acrossSpread) / (acrossSpread + alongSpread);
-        const float rounded = std::min(std::max(std::nearbyint(estimate), 0.0f), top);
+        const float rounded = At(up2, up, cur, down, down2, x);
         target[x] = static_cast<std::uint16_t>(own[x] == 0 ? static_cast<std::int32_t>(rounded) : own[x] >> kCountBits);
     }
+}
+
+// Under lighter noise, a row whose impulses are at most one in this many samples has them
+// refined one by one, and only they written into the picture; else the whole row at once.
+constexpr std::ptrdiff_t kFewImpulses = 8;
+
+// How many of a row's marks (0 or 1) are set.
+inline std::int32_t CountMarks(const std::uint8_t* __restrict marks, std::ptrdiff_t width)
+{
+    std::int32_t n = 0;
+    for (std::ptrdiff_t x = 0; x < width; ++x)
+        n += marks[x];
+    return n;
+}
+
+// The columns of a row's impulses (marks of 0 or 1) into `columns`, in order; returns how many.
+// On a little-endian machine, sixty-four marks at a time as the bits of a word, packed eight at
+// a time by a multiplication that moves byte i's low bit to bit 56 + i; the word's set bits
+// found one by one. Else, and for the last marks, without a branch, mark by mark.
+inline std::int32_t ImpulseColumns(const std::uint8_t* __restrict marks, std::ptrdiff_t width, std::int32_t* __restrict columns)
+{
+    constexpr std::uint64_t kGather = 0x0102040810204080ull;
+    constexpr bool kLittle = std::endian::native == std::endian::little;
+    std::int32_t n = 0;
+    std::ptrdiff_t x0 = 0;
+    for (; kLittle && x0 + 64 <= width; x0 += 64) {
+        std::uint64_t bits = 0;
+        for (int k = 0; k < 8; ++k) {
+            std::uint64_t eight;
+            std::memcpy(&eight, marks + x0 + 8 * k, sizeof eight);
+            bits |= (eight * kGather >> 56) << (8 * k);
+        }
+        for (; bits != 0; bits &= bits - 1)
+            columns[n++] = static_cast<std::int32_t>(x0 + std::countr_zero(bits));
+    }
+    for (std::ptrdiff_t x = x0; x < width; ++x) {
+        columns[n] = static_cast<std::int32_t>(x);
+        n += marks[x];
+    }
+    return n;
 }
 
 // Rows of the scratch, each with kPad columns before and after it.
@@ -371,13 +418,25 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
             row[x] = (static_cast<std::int32_t>(marks[x]) - 1) & ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1);
     };
     const CubicRule cubic{255.0f / static_cast<float>(plane.top), static_cast<float>(plane.top)};
+    const auto pixel = static_cast<std::size_t>(image.channels);
     const auto refine = [&](std::ptrdiff_t y) {
         const float* rows[5];
         for (int k = 0; k < 5; ++k)
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
+        std::uint8_t* pixels = image.data + static_cast<std::size_t>(y) * image.stride;
+        // The picture's other samples are the plane's already.
+        const std::uint8_t* marks = noisy + y * w;
+        if (!kSeven && CountMarks(marks, w) <= w / kFewImpulses) {
+            std::int32_t* columns = scratch.impulses.data();
+            const std::int32_t n = ImpulseColumns(marks, w, columns);
+            for (std::int32_t i = 0; i < n; ++i) {
+                const float value = cubic.At(rows[0], rows[1], rows[2], rows[3], rows[4], columns[i]);
+                CChannelRow<Sample>::Set(pixels, pixel, c, static_cast<std::size_t>(columns[i]), static_cast<Sample>(value));
+            }
+            return;
+        }
         cubic.Row(rows, words[y], scratch.restored.data(), w);
-        CChannelRow<Sample>::Write(scratch.restored.data(), static_cast<std::size_t>(image.channels), c,
-                                   image.data + static_cast<std::size_t>(y) * image.stride, static_cast<std::size_t>(w));
+        CChannelRow<Sample>::Write(scratch.restored.data(), pixel, c, pixels, static_cast<std::size_t>(w));
     };
     const std::ptrdiff_t first = std::max<std::ptrdiff_t>(0, y0 - kReach);
     const std::ptrdiff_t last = std::min<std::ptrdiff_t>(h, y1 + kReach);
