@@ -233,28 +233,37 @@ TEST(Restoration, CountsTheSameRowsForEveryBandAndKernel)
     }
 }
 
-TEST(Restoration, ChangesOnlyImpulsesAndNeverAlpha)
+// The scene has no sample at an extreme, so every impulse is one: each is restored, and nothing
+// else changes. Light noise, whose rows have their few impulses restored one by one (found 64
+// columns at a time, then the rest), and heavier noise, whose rows are restored whole.
+TEST(Restoration, ChangesEveryImpulseAndNothingElse)
 {
-    CSampleImage clean;
-    MakeScene(clean, 64, 48, 4, 8);
-    CSampleImage noisy;
-    AddNoise(clean, noisy, 40, Model::Channel);
-    CSampleImage restored;
-    ASSERT_TRUE(restored.CreateCopy(noisy.View()));
-    ASSERT_TRUE(RestoreImpulses(restored.View()));
-    const SampleView& n = noisy.View();
-    const SampleView& r = restored.View();
-    int changed = 0;
-    for (int y = 0; y < n.height; ++y)
-        for (int x = 0; x < n.width; ++x)
-            for (int c = 0; c < n.channels; ++c) {
-                const std::uint32_t before = n.Sample(x, y, c);
-                if (before == r.Sample(x, y, c))
-                    continue;
-                ++changed;
-                EXPECT_TRUE(c < 3 && (before == 0 || before == 255)) << x << "," << y << "," << c;
-            }
-    EXPECT_GT(changed, 0);
+    struct Case
+    {
+        int level, width;
+    };
+    for (const Case test : {Case{40, 64}, Case{5, 70}, Case{10, 131}}) {
+        SCOPED_TRACE(testing::Message() << test.level << "%, " << test.width << " wide");
+        CSampleImage clean;
+        MakeScene(clean, test.width, 48, 4, 8);
+        CSampleImage noisy;
+        AddNoise(clean, noisy, test.level, Model::Channel);
+        CSampleImage restored;
+        ASSERT_TRUE(restored.CreateCopy(noisy.View()));
+        ASSERT_TRUE(RestoreImpulses(restored.View()));
+        const SampleView& n = noisy.View();
+        const SampleView& r = restored.View();
+        int impulses = 0;
+        for (int y = 0; y < n.height; ++y)
+            for (int x = 0; x < n.width; ++x)
+                for (int c = 0; c < n.channels; ++c) {
+                    const std::uint32_t before = n.Sample(x, y, c);
+                    const bool impulse = c < 3 && (before == 0 || before == 255);
+                    impulses += impulse;
+                    EXPECT_EQ(before != r.Sample(x, y, c), impulse) << x << "," << y << "," << c;
+                }
+        EXPECT_GT(impulses, 0);
+    }
 }
 
 // A page of black "text" on white with grey edges, as scanned: strokes, bars and dots of a few
