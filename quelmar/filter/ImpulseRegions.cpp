@@ -115,7 +115,7 @@ double Density(const ExtremeCounts& counts, int e, std::size_t n)
 
 ImpulseScratch::ImpulseScratch(std::int32_t width, std::int32_t rows)
     : areaBytes(static_cast<std::size_t>(rows + 2 * kMarkReach + 2) * static_cast<std::size_t>(width + 2 * kPad)),
-      bytes(kAreas * areaBytes, 0)
+      bytes(kAreas * areaBytes, 0), rowBytes(2 * static_cast<std::size_t>(rows + 2 * kMarkReach + 2), 0)
 {
 }
 

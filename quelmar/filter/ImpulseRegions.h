@@ -93,12 +93,14 @@ struct ImpulseScratch
     // Throws std::bad_alloc.
     ImpulseScratch(std::int32_t width, std::int32_t rows);
 
-    // Eight areas of rows of bytes, each row with kPad bytes before and after it.
+    // Eight areas of rows of bytes, each row with kPad bytes before and after it; two bytes for
+    // each of an area's rows.
     static constexpr int kAreas = 8;
     static constexpr std::int32_t kPad = 4;
 
     std::size_t areaBytes;
     std::vector<std::uint8_t> bytes;
+    std::vector<std::uint8_t> rowBytes;
 };
 
 // The counted rows of a plane are those a multiple of this: every row of a picture of up to two

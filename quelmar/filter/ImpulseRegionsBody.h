@@ -249,54 +249,88 @@ void SeedRegions(const CByteRows& flags, std::uint32_t seed, std::int32_t g0, st
     }
 }
 
-// Heavy noise: rows [w0, w1) of `cleanFree`: whether the 9x9 window around a sample holds no
-// clean sample (one away from both extremes). The same for both extremes: made once.
-void FindCleanFree(const CByteRows& clean, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
-                   const CByteRows& cleanFree)
-{
-    CWindowColumns window(column, clean, width, 0, height, kWholeReach);
-    for (std::int32_t y = w0; y < w1; ++y) {
-        const std::uint8_t* __restrict sums = window.At(y);
-        std::uint8_t* __restrict out = cleanFree[y];
-        for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<std::uint8_t>(!WindowAny<kWholeReach>(sums, x));
-    }
-}
-
-// Heavy noise: marks in `inside` (rows [w0, w1)) the clean-free 9x9 windows with at least
-// `whole` samples near the extreme, then adds to rows [g0, g1) of `region` every sample near
-// the extreme in one of them.
-void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, std::uint32_t whole, std::int32_t g0, std::int32_t g1,
-                     std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column, const CByteRows& inside,
-                     const CByteRows& region)
-{
-    const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
-    CWindowColumns nearWindow(column, flags, width, 0, height, kWholeReach);
-    for (std::int32_t y = w0; y < w1; ++y) {
-        const std::uint8_t* __restrict nearSums = nearWindow.At(y);
-        const std::uint8_t* __restrict free = cleanFree[y];
-        std::uint8_t* __restrict out = inside[y];
-        for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<std::uint8_t>((WindowSum<kWholeReach>(nearSums, x) >= least) & free[x]);
-    }
-    // How many of the windows placed on the rows around each sample's column hold it.
-    CWindowColumns cover(column, inside, width, w0, w1, kWholeReach);
-    for (std::int32_t y = g0; y < g1; ++y) {
-        const std::uint8_t* __restrict any = cover.At(y);
-        const std::uint8_t* __restrict centre = flags[y];
-        std::uint8_t* __restrict out = region[y];
-        for (std::int32_t x = 0; x < width; ++x)
-            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(WindowAny<kWholeReach>(any, x))));
-    }
-}
-
-// Whether a row of bytes holds any but 0.
+// Whether a row of bytes holds any but 0; whether it holds no 0.
 inline bool AnyOf(const std::uint8_t* __restrict row, std::int32_t width)
 {
     std::uint8_t any = 0;
     for (std::int32_t x = 0; x < width; ++x)
         any = static_cast<std::uint8_t>(any | row[x]);
     return any != 0;
+}
+inline bool NoneZero(const std::uint8_t* __restrict row, std::int32_t width)
+{
+    std::uint8_t all = 1;
+    for (std::int32_t x = 0; x < width; ++x)
+        all = static_cast<std::uint8_t>(all & static_cast<std::uint8_t>(row[x] != 0));
+    return all != 0;
+}
+
+// Heavy noise: rows [w0, w1) of `cleanFree`: whether the 9x9 window around a sample holds no
+// clean sample (one away from both extremes). The same for both extremes: made once. Whether
+// row y holds any such window into freeRows[y - w0]; a row that holds none is left unwritten:
+// under random noise, most rows (81 impulses in a window are rare) and every row where each
+// column of the window holds a clean sample.
+void FindCleanFree(const CByteRows& clean, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
+                   const CByteRows& cleanFree, std::uint8_t* freeRows)
+{
+    CWindowColumns window(column, clean, width, 0, height, kWholeReach);
+    for (std::int32_t y = w0; y < w1; ++y) {
+        const std::uint8_t* __restrict sums = window.At(y);
+        freeRows[y - w0] = 0;
+        if (NoneZero(sums, width))
+            continue;
+        std::uint8_t* __restrict out = cleanFree[y];
+        std::uint8_t any = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            out[x] = static_cast<std::uint8_t>(!WindowAny<kWholeReach>(sums, x));
+            any = static_cast<std::uint8_t>(any | out[x]);
+        }
+        freeRows[y - w0] = static_cast<std::uint8_t>(any != 0);
+    }
+}
+
+// Heavy noise: marks in `inside` (rows [w0, w1)) the clean-free 9x9 windows with at least
+// `whole` samples near the extreme, then adds to rows [g0, g1) of `region` every sample near
+// the extreme in one of them. Rows without a clean-free window (freeRows, as FindCleanFree
+// gives them) have none; rows with none within reach of them add nothing. insideRows: a byte
+// for each of rows [w0, w1).
+void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, const std::uint8_t* freeRows, std::uint32_t whole, std::int32_t g0,
+                     std::int32_t g1, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
+                     const CByteRows& inside, std::uint8_t* insideRows, const CByteRows& region)
+{
+    const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
+    CWindowColumns nearWindow(column, flags, width, 0, height, kWholeReach);
+    for (std::int32_t y = w0; y < w1; ++y) {
+        std::uint8_t* __restrict out = inside[y];
+        insideRows[y - w0] = 0;
+        if (freeRows[y - w0] == 0) {
+            // Read by the windows of the rows around that hold some.
+            std::fill(out, out + width, std::uint8_t{0});
+            continue;
+        }
+        const std::uint8_t* __restrict nearSums = nearWindow.At(y);
+        const std::uint8_t* __restrict free = cleanFree[y];
+        std::uint8_t any = 0;
+        for (std::int32_t x = 0; x < width; ++x) {
+            out[x] = static_cast<std::uint8_t>((WindowSum<kWholeReach>(nearSums, x) >= least) & free[x]);
+            any = static_cast<std::uint8_t>(any | out[x]);
+        }
+        insideRows[y - w0] = static_cast<std::uint8_t>(any != 0);
+    }
+    // How many of the windows placed on the rows around each sample's column hold it.
+    CWindowColumns cover(column, inside, width, w0, w1, kWholeReach);
+    for (std::int32_t y = g0; y < g1; ++y) {
+        std::uint8_t held = 0;
+        for (std::int32_t sy = std::max(w0, y - kWholeReach); sy <= std::min(w1 - 1, y + kWholeReach); ++sy)
+            held = static_cast<std::uint8_t>(held | insideRows[sy - w0]);
+        if (held == 0)
+            continue;
+        const std::uint8_t* __restrict any = cover.At(y);
+        const std::uint8_t* __restrict centre = flags[y];
+        std::uint8_t* __restrict out = region[y];
+        for (std::int32_t x = 0; x < width; ++x)
+            out[x] = static_cast<std::uint8_t>(out[x] | (centre[x] & static_cast<std::uint8_t>(WindowAny<kWholeReach>(any, x))));
+    }
 }
 
 // Growth, each step from the last one's regions alone, so that no row's result depends on where
@@ -384,13 +418,17 @@ bool MarkImpulsesOf(const SamplePlane& plane, const ImpulseRules& rules, std::in
     std::uint8_t* column = CByteRows(area(6), 0, w)[0];
     const CByteRows cleanFree(area(7), w0, w);
     static_assert(ImpulseScratch::kAreas == 8);
+    // A byte for each of rows [w0, w1): whether it holds a clean-free window; whether it holds
+    // one with enough samples near the extreme.
+    std::uint8_t* freeRows = scratch.rowBytes.data();
+    std::uint8_t* insideRows = freeRows + (w1 - w0);
     if (heavy)
-        FindCleanFree(clean, w0, w1, w, h, column, cleanFree);
+        FindCleanFree(clean, w0, w1, w, h, column, cleanFree, freeRows);
     std::uint8_t marked = 0;
     for (int e = 0; e < 2; ++e) {
         SeedRegions(near[e], rules.seed[e], g0, g1, w, h, column, region);
         if (rules.whole[e] > 0)
-            AddWholeRegions(near[e], cleanFree, rules.whole[e], g0, g1, w0, w1, w, h, column, inside, region);
+            AddWholeRegions(near[e], cleanFree, freeRows, rules.whole[e], g0, g1, w0, w1, w, h, column, inside, insideRows, region);
         const auto extreme = static_cast<Sample>(e == 0 ? 0 : plane.top);
         GrowRegions(near[e], region, g0, g1, y0, y1, w, rings, [&](std::int32_t y, const std::uint8_t* __restrict kept) {
             const Sample* __restrict values = plane.Row<Sample>(y);
