@@ -1,7 +1,8 @@
 #pragma once
-// The restoration's estimate and refinement over one band of rows of one colour channel, with a
-// kernel for each instruction set. Every kernel does the same single-precision operations in the
-// same order (no fused multiply-adds), so all give the same samples.
+// The restoration's estimate and refinement over one band of rows of one colour channel, and
+// the reading of a channel into a plane, with a kernel for each instruction set. Every kernel
+// does the same single-precision operations in the same order (no fused multiply-adds), so all
+// give the same samples.
 
 #include "quelmar/filter/ImpulseRegions.h"
 #include "shared/image/SampleView.h"

@@ -1,5 +1,5 @@
-// The restoration's band kernel for AVX-512. This file alone is compiled for it; it runs only
-// where the processor has it.
+// The restoration's band and channel-reading kernels for AVX-512. This file alone is compiled for
+// it; it runs only where the processor has it.
 #include "quelmar/filter/RestorationBand.h"
 
 #include "quelmar/filter/RestorationBandBody.h"

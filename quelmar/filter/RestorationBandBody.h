@@ -5,7 +5,7 @@
 // reordered sums: every kernel rounds alike.
 //
 // A band is worked a row at a time, down the picture, from the few rows around it that the
-// estimate and the refinement read: every estimate comes from the picture and the noise map
+// estimate and the refinement read: every estimate comes from the plane and the noise map
 // alone, so the band's samples come out the same whatever the bands around it.
 
 #include "quelmar/filter/ChannelRows.h"
