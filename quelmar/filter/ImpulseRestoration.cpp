@@ -33,24 +33,20 @@ public:
     // system has them: a 12 MP plane otherwise costs thousands of page faults.
     bool Allocate()
     {
-        if (m_image.depth == 8)
-            m_bytes = AllocateLargeArray<std::uint8_t>(m_size);
-        else
-            m_words = AllocateLargeArray<std::uint16_t>(m_size);
+        m_values = AllocateLargeArray<std::uint8_t>(m_size * m_image.SampleBytes());
         m_noisy = AllocateLargeArray<std::uint8_t>(m_size);
-        return (m_bytes != nullptr || m_words != nullptr) && m_noisy != nullptr;
+        return m_values != nullptr && m_noisy != nullptr;
     }
 
     // The plane's samples, which the channel's read kernel writes.
-    void* Values() const { return m_image.depth == 8 ? static_cast<void*>(m_bytes.get()) : static_cast<void*>(m_words.get()); }
+    void* Values() const { return m_values.get(); }
     SamplePlane Plane() const { return {Values(), m_image.width, m_image.height, m_image.MaxSample()}; }
     std::uint8_t* Noisy() { return m_noisy.get(); }
 
 private:
     const SampleView& m_image;
     std::size_t m_size;
-    LargeArray<std::uint8_t> m_bytes;
-    LargeArray<std::uint16_t> m_words;
+    LargeArray<std::uint8_t> m_values;  // bytes or 16-bit words (its start is page-aligned)
     LargeArray<std::uint8_t> m_noisy;
 };
 
