@@ -26,11 +26,8 @@ public:
     static void Read(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, Sample* values, std::size_t width)
     {
         if (!WholePixels(pixel)) {
-            for (std::size_t x = 0; x < width; ++x) {
-                Sample sample;
-                std::memcpy(&sample, pixels + (x * pixel + c) * sizeof(Sample), sizeof(Sample));
-                values[x] = sample;
-            }
+            for (std::size_t x = 0; x < width; ++x)
+                values[x] = Get(pixels, pixel, c, x);
             return;
         }
         ForWord(pixel, [&](auto word) { ReadWords<decltype(word)>(pixels, c, values, width); });
@@ -39,16 +36,20 @@ public:
     static void Write(const std::uint16_t* restored, std::size_t pixel, std::size_t c, std::uint8_t* pixels, std::size_t width)
     {
         if (!WholePixels(pixel)) {
-            for (std::size_t x = 0; x < width; ++x) {
-                const auto sample = static_cast<Sample>(restored[x]);
-                std::memcpy(pixels + (x * pixel + c) * sizeof(Sample), &sample, sizeof(Sample));
-            }
+            for (std::size_t x = 0; x < width; ++x)
+                Set(pixels, pixel, c, x, static_cast<Sample>(restored[x]));
             return;
         }
         ForWord(pixel, [&](auto word) { WriteWords<decltype(word)>(restored, c, pixels, width); });
     }
 
-    // One sample, at pixel x.
+    // One sample, channel c of pixel x.
+    static Sample Get(const std::uint8_t* pixels, std::size_t pixel, std::size_t c, std::size_t x)
+    {
+        Sample value;
+        std::memcpy(&value, pixels + (x * pixel + c) * sizeof(Sample), sizeof(Sample));
+        return value;
+    }
     static void Set(std::uint8_t* pixels, std::size_t pixel, std::size_t c, std::size_t x, Sample value)
     {
         std::memcpy(pixels + (x * pixel + c) * sizeof(Sample), &value, sizeof(Sample));
