@@ -139,15 +139,6 @@ void CubicRule::Row(const float* const* rows, const std::int32_t* __restrict own
 // refined one by one, and only they written into the picture; else the whole row at once.
 constexpr std::ptrdiff_t kFewImpulses = 8;
 
-// How many of a row's marks (0 or 1) are set.
-inline std::int32_t CountMarks(const std::uint8_t* __restrict marks, std::ptrdiff_t width)
-{
-    std::int32_t n = 0;
-    for (std::ptrdiff_t x = 0; x < width; ++x)
-        n += marks[x];
-    return n;
-}
-
 // The columns of a row's impulses (marks of 0 or 1) into `columns`, in order; returns how many.
 // On a little-endian machine, sixty-four marks at a time as the bits of a word, packed eight at
 // a time by a multiplication that moves byte i's low bit to bit 56 + i; the word's set bits
@@ -408,14 +399,20 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     static_assert(kRing + 4 == RestorationScratch::kWordRows && kWordReach <= RestorationScratch::kPad);
     const CRowRing<float> estimates(CScratchRows<float>(scratch.estimates.data(), w), 0, RestorationScratch::kEstimateRows);
     static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
+    // How many impulses each row of words holds, beside them in the ring.
+    std::int32_t impulses[kRing] = {};
     const auto takeWords = [&](std::ptrdiff_t r) {
         const Sample* __restrict values = plane.Row<Sample>(r);
         const std::uint8_t* __restrict marks = noisy + r * w;
         std::int32_t* __restrict row = words[r];
+        std::int32_t marked = 0;
         // A mark is 0 or 1: its word is masked out by 1 - 1, kept by 0 - 1 (a select would be
         // a branch).
-        for (std::ptrdiff_t x = 0; x < w; ++x)
+        for (std::ptrdiff_t x = 0; x < w; ++x) {
             row[x] = (static_cast<std::int32_t>(marks[x]) - 1) & ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1);
+            marked += marks[x];
+        }
+        impulses[r % kRing] = marked;
     };
     const CubicRule cubic{255.0f / static_cast<float>(plane.top), static_cast<float>(plane.top)};
     const auto pixel = static_cast<std::size_t>(image.channels);
@@ -425,10 +422,9 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
             rows[k] = estimates[std::clamp<std::ptrdiff_t>(y - 2 + k, 0, h - 1)];
         std::uint8_t* pixels = image.data + static_cast<std::size_t>(y) * image.stride;
         // The picture's other samples are the plane's already.
-        const std::uint8_t* marks = noisy + y * w;
-        if (!kSeven && CountMarks(marks, w) <= w / kFewImpulses) {
+        if (!kSeven && impulses[y % kRing] <= w / kFewImpulses) {
             std::int32_t* columns = scratch.impulses.data();
-            const std::int32_t n = ImpulseColumns(marks, w, columns);
+            const std::int32_t n = ImpulseColumns(noisy + y * w, w, columns);
             for (std::int32_t i = 0; i < n; ++i) {
                 const float value = cubic.At(rows[0], rows[1], rows[2], rows[3], rows[4], columns[i]);
                 CChannelRow<Sample>::Set(pixels, pixel, c, static_cast<std::size_t>(columns[i]), static_cast<Sample>(value));
