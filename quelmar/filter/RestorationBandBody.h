@@ -265,6 +265,13 @@ inline float Either(bool take, float a, float b)
     return std::bit_cast<float>((std::bit_cast<std::uint32_t>(a) & mask) | (std::bit_cast<std::uint32_t>(b) & ~mask));
 }
 
+// A sample's first estimate from its own word: the window's mean at an impulse (a word of 0),
+// else the sample itself.
+inline float EstimateOf(std::int32_t own, float mean)
+{
+    return Either(own == 0, mean, static_cast<float>(own >> kCountBits));
+}
+
 // The estimates still open (-1) from the window sums sumAt(x) gives, for the whole row at once;
 // returns how many stay open.
 template <class Sums>
@@ -339,7 +346,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
                 const std::int32_t inner = Holds(near) ? near : mid;
                 const std::int32_t taken = Holds(inner) ? inner : wide;
                 const float mean = MeanOrNone(taken);
-                out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
+                out[x] = EstimateOf(centre[x], mean);
                 chunkFar += (centre[x] == 0) & !Holds(taken);
             }
             far += chunkFar;
@@ -353,7 +360,7 @@ std::int32_t EstimateRow(const std::int32_t* const* words, std::int32_t* const* 
         for (std::ptrdiff_t x = x0; x < x1; ++x) {
             const std::int32_t near = WindowSum<1>(sum3, x);
             const float mean = MeanOrNone(near);
-            out[x] = Either(centre[x] == 0, mean, static_cast<float>(centre[x] >> kCountBits));
+            out[x] = EstimateOf(centre[x], mean);
             chunkOpen += (centre[x] == 0) & !Holds(near);
         }
         open += chunkOpen;
