@@ -82,12 +82,11 @@ struct ImpulseRules
 // The rules from the counts over the plane's counted rows.
 ImpulseRules ImpulseRulesFor(const SamplePlane& plane, const ExtremeCounts& counts);
 
-
 // How far from its rows the marking of a band reads.
 constexpr std::int32_t kMarkReach = 12;
 
-// A counting and marking kernel's working memory, for bands of up to `rows` rows of a plane `width` samples
-// wide: had once for a thread, not for every band.
+// A counting and marking kernel's working memory, for bands of up to `rows` rows of a plane
+// `width` samples wide: had once for a thread, not for every band.
 struct ImpulseScratch
 {
     // Throws std::bad_alloc.
