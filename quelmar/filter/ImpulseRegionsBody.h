@@ -4,6 +4,7 @@
 // into that set's vectors, and exact, so that every kernel marks alike.
 
 #include "quelmar/filter/ImpulseRegions.h"
+#include "quelmar/filter/WindowSum.h"
 
 #include <algorithm>
 #include <cstddef>
@@ -214,16 +215,7 @@ private:
     std::int32_t m_row = -2;
 };
 
-// Over the 2 x kReach + 1 columns around x of a row of column sums: their sum (whole numbers
-// below 256), and whether any is not 0.
-template <std::int32_t kReach>
-inline std::uint8_t WindowSum(const std::uint8_t* __restrict sums, std::int32_t x)
-{
-    std::uint8_t sum = 0;
-    for (std::int32_t k = -kReach; k <= kReach; ++k)
-        sum = static_cast<std::uint8_t>(sum + sums[x + k]);
-    return sum;
-}
+// Whether any of the 2 x kReach + 1 column sums around x is not 0.
 template <std::int32_t kReach>
 inline bool WindowAny(const std::uint8_t* __restrict sums, std::int32_t x)
 {

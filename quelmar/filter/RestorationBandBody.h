@@ -10,6 +10,7 @@
 
 #include "quelmar/filter/ChannelRows.h"
 #include "quelmar/filter/RestorationBand.h"
+#include "quelmar/filter/WindowSum.h"
 
 #include <algorithm>
 #include <bit>
@@ -215,16 +216,6 @@ void ForEachChunk(std::ptrdiff_t width, const Task& task)
 {
     for (std::ptrdiff_t x0 = 0; x0 < width; x0 += kChunk)
         task(x0, std::min(width, x0 + kChunk));
-}
-
-// The sum of a row of column sums over the 2 x kReach + 1 columns around x.
-template <std::ptrdiff_t kReach>
-inline std::int32_t WindowSum(const std::int32_t* __restrict sums, std::ptrdiff_t x)
-{
-    std::int32_t sum = 0;
-    for (std::ptrdiff_t k = -kReach; k <= kReach; ++k)
-        sum += sums[x + k];
-    return sum;
 }
 
 // A window's sum of words, in the window `reach` around x of the middle rows of seven, one by
