@@ -261,31 +261,33 @@ inline bool NoneZero(const std::uint8_t* __restrict row, std::int32_t width)
 // clean sample (one away from both extremes). The same for both extremes: made once. Whether
 // row y holds any such window into freeRows[y - w0]; a row that holds none is left unwritten:
 // under random noise, most rows (81 impulses in a window are rare) and every row where each
-// column of the window holds a clean sample.
+// column of the window holds a clean sample. Such a row's `inside` is cleared here, once for
+// both extremes: it holds no window for either.
 void FindCleanFree(const CByteRows& clean, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
-                   const CByteRows& cleanFree, std::uint8_t* freeRows)
+                   const CByteRows& cleanFree, std::uint8_t* freeRows, const CByteRows& inside)
 {
     CWindowColumns window(column, clean, width, 0, height, kWholeReach);
     for (std::int32_t y = w0; y < w1; ++y) {
         const std::uint8_t* __restrict sums = window.At(y);
-        freeRows[y - w0] = 0;
-        if (NoneZero(sums, width))
-            continue;
-        std::uint8_t* __restrict out = cleanFree[y];
         std::uint8_t any = 0;
-        for (std::int32_t x = 0; x < width; ++x) {
-            out[x] = static_cast<std::uint8_t>(!WindowAny<kWholeReach>(sums, x));
-            any = static_cast<std::uint8_t>(any | out[x]);
+        if (!NoneZero(sums, width)) {
+            std::uint8_t* __restrict out = cleanFree[y];
+            for (std::int32_t x = 0; x < width; ++x) {
+                out[x] = static_cast<std::uint8_t>(!WindowAny<kWholeReach>(sums, x));
+                any = static_cast<std::uint8_t>(any | out[x]);
+            }
         }
         freeRows[y - w0] = static_cast<std::uint8_t>(any != 0);
+        if (any == 0)
+            std::fill(inside[y], inside[y] + width, std::uint8_t{0});
     }
 }
 
 // Heavy noise: marks in `inside` (rows [w0, w1)) the clean-free 9x9 windows with at least
 // `whole` samples near the extreme, then adds to rows [g0, g1) of `region` every sample near
-// the extreme in one of them. Rows without a clean-free window (freeRows, as FindCleanFree
-// gives them) have none; rows with none within reach of them add nothing. insideRows: a byte
-// for each of rows [w0, w1).
+// the extreme in one of them. Rows without a clean-free window (freeRows and their `inside`,
+// as FindCleanFree leaves them) have none; rows with none within reach of them add nothing.
+// insideRows: a byte for each of rows [w0, w1).
 void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, const std::uint8_t* freeRows, std::uint32_t whole, std::int32_t g0,
                      std::int32_t g1, std::int32_t w0, std::int32_t w1, std::int32_t width, std::int32_t height, std::uint8_t* column,
                      const CByteRows& inside, std::uint8_t* insideRows, const CByteRows& region)
@@ -293,13 +295,10 @@ void AddWholeRegions(const CByteRows& flags, const CByteRows& cleanFree, const s
     const auto least = static_cast<std::uint8_t>(std::min<std::uint32_t>(whole, 255));
     CWindowColumns nearWindow(column, flags, width, 0, height, kWholeReach);
     for (std::int32_t y = w0; y < w1; ++y) {
-        std::uint8_t* __restrict out = inside[y];
         insideRows[y - w0] = 0;
-        if (freeRows[y - w0] == 0) {
-            // Read by the windows of the rows around that hold some.
-            std::fill(out, out + width, std::uint8_t{0});
+        if (freeRows[y - w0] == 0)
             continue;
-        }
+        std::uint8_t* __restrict out = inside[y];
         const std::uint8_t* __restrict nearSums = nearWindow.At(y);
         const std::uint8_t* __restrict free = cleanFree[y];
         std::uint8_t any = 0;
@@ -415,7 +414,7 @@ bool MarkImpulsesOf(const SamplePlane& plane, const ImpulseRules& rules, std::in
     std::uint8_t* freeRows = scratch.rowBytes.data();
     std::uint8_t* insideRows = freeRows + (w1 - w0);
     if (heavy)
-        FindCleanFree(clean, w0, w1, w, h, column, cleanFree, freeRows);
+        FindCleanFree(clean, w0, w1, w, h, column, cleanFree, freeRows, inside);
     std::uint8_t marked = 0;
     for (int e = 0; e < 2; ++e) {
         SeedRegions(near[e], rules.seed[e], g0, g1, w, h, column, region);
