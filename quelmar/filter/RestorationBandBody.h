@@ -397,7 +397,8 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
     static_assert(kRing + 4 == RestorationScratch::kWordRows && kWordReach <= RestorationScratch::kPad);
     const CRowRing<float> estimates(CScratchRows<float>(scratch.estimates.data(), w), 0, RestorationScratch::kEstimateRows);
     static_assert(2 * kReach + 1 == RestorationScratch::kEstimateRows);
-    // How many impulses each row of words holds, beside them in the ring.
+    // How many impulses each row of words holds, beside them in the ring: counted under lighter
+    // noise alone, where a row with few has them refined one by one.
     std::int32_t impulses[kRing] = {};
     const auto takeWords = [&](std::ptrdiff_t r) {
         const Sample* __restrict values = plane.Row<Sample>(r);
@@ -408,7 +409,8 @@ void RestoreBand(const SamplePlane& plane, const std::uint8_t* noisy, std::int32
         // a branch).
         for (std::ptrdiff_t x = 0; x < w; ++x) {
             row[x] = (static_cast<std::int32_t>(marks[x]) - 1) & ((static_cast<std::int32_t>(values[x]) << kCountBits) + 1);
-            marked += marks[x];
+            if constexpr (!kSeven)
+                marked += marks[x];
         }
         impulses[r % kRing] = marked;
     };
